@@ -1,0 +1,71 @@
+#include "InterprocessManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+IInterProcessManager::IInterProcessManager (int portNumber)
+    : juce::InterprocessConnection (true, magicNumber),
+      port (portNumber)
+{
+}
+
+IInterProcessManager::~IInterProcessManager()
+{
+    // Stops the reader thread before anything below this class is gone.
+    disconnect();
+    listeners.clear();
+}
+
+juce::String IInterProcessManager::getPeerName() const
+{
+    return getSenderName() == "plugin" ? "daemon" : "plugin";
+}
+
+bool IInterProcessManager::sendMessage (MessageID id, juce::var payload)
+{
+    auto message = std::make_unique<juce::DynamicObject>();
+    message->setProperty ("sender", getSenderName());
+    message->setProperty ("messageId", static_cast<int> (id));
+    message->setProperty ("payload", payload);
+
+    const auto text = juce::JSON::toString (juce::var (message.release()));
+    const auto* utf8 = text.toRawUTF8();
+
+    return juce::InterprocessConnection::sendMessage (juce::MemoryBlock (utf8, std::strlen (utf8)));
+}
+
+void IInterProcessManager::messageReceived (const juce::MemoryBlock& block)
+{
+    // The body carries no terminating zero; stop at one anyway.
+    const auto* bytes = static_cast<const char*> (block.getData());
+    const auto length = std::find (bytes, bytes + block.getSize(), '\0') - bytes;
+    const auto text = juce::String::fromUTF8 (bytes, (int) length);
+
+    juce::var parsed;
+    const auto result = juce::JSON::parse (text, parsed);
+
+    if (result.failed())
+    {
+        std::cerr << "Failed to parse JSON: " << result.getErrorMessage() << std::endl;
+        parsed = juce::var();
+    }
+
+    auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr)
+        return;
+
+    MessageData data;
+    data.sender = object->getProperty ("sender").toString();
+    data.messageId = static_cast<MessageID> (static_cast<int> (object->getProperty ("messageId")));
+    data.payload = object->getProperty ("payload");
+
+    if (data.sender.isEmpty() || data.sender != getPeerName() || data.messageId == MessageID {})
+        return;
+
+    if (auto handler = handlers.find (data.messageId); handler != handlers.end())
+        handler->second (data);
+
+    listeners.call ([&data] (Listener& l) { l.IPMMessageRecieved (data); });
+}
