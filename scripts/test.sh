@@ -12,5 +12,8 @@ build=build/debug
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 
+# The libFuzzer targets (their own clang tree), each for a bounded time.
+bash scripts/fuzz.sh 30
+
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300

@@ -1,0 +1,380 @@
+#include "NewProjectAudioProcessor.h"
+
+#include "SharedMemoryReader.h"
+
+namespace
+{
+    constexpr double gateThreshold = 0.01;
+    constexpr double secondsOfRoomAhead = 5.0;
+    constexpr int eventPollMilliseconds = 20;
+    constexpr int captureStartDelayMilliseconds = 10;
+    constexpr int distractionLimitSeconds = 300;
+
+    const juce::String notLaunchedMessage ("Quorvantels background recorder was not able to be opened. This may mean the file "
+                                           "is missing. If this problem persists, try reinstalling Quorvantel.");
+    const juce::String saveFailedMessage ("Quorvantel could not save the recording to ");
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout NewProjectAudioProcessor::createParameterLayout()
+{
+    return { std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "audioThroughDaw", 2 }, "Audio Through DAW", false),
+             std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "recordAfterSound", 2 }, "Record After Sound", false) };
+}
+
+NewProjectAudioProcessor::NewProjectAudioProcessor (const juce::File& daemonApp, int linkPort,
+                                                    const juce::String& bufferName, const juce::StringArray& daemonArguments)
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "ProcessorState", createParameterLayout()),
+      previewSource (recordBuffer),
+      captureBufferName (bufferName),
+      audioThreadEvents (eventPollMilliseconds, [this] { deliverAudioThreadEvents(); })
+{
+    ipm = std::make_unique<PluginIPM> (daemonApp, linkPort);
+    ipm->listeners.add (this);
+
+    // The only launch: the daemon is started once, and only when this side is listening for it.
+    if (ipm->daemonApp.existsAsFile() && ipm->connectToSocket())
+        daemonLaunched = daemonProcess.launch (ipm->daemonApp, daemonArguments);
+
+    startTimer (1000);
+}
+
+NewProjectAudioProcessor::~NewProjectAudioProcessor()
+{
+    stopTimer();
+    ipm->listeners.remove (this);
+    ipm.reset();
+}
+
+//==============================================================================
+void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto numChannels = juce::jmax (1, getTotalNumOutputChannels());
+
+    captureBlock.setSize (numChannels, samplesPerBlock);
+    captureRing.setSize (numChannels, samplesPerBlock);
+    captureBlock.clear();
+    captureRing.clear();
+
+    samplePlayer.prepareToplay (samplesPerBlock, sampleRate);
+
+    auto* rate = new juce::DynamicObject();
+    rate->setProperty ("sampleRate", sampleRate);
+    ipm->sendMessage (MessageID::setSampleRate, juce::var (rate));
+
+    // A recording outlives a device change unless it no longer fits the device: its frames
+    // would play and save at the wrong rate or with the wrong channels.
+    if (recordBuffer.getNumChannels() != numChannels || sampleRate != recordingSampleRate)
+    {
+        if (getRecordedLength() > 0)
+            clearRecordingBuffer();
+
+        recordBuffer.setNumChannels (numChannels);
+        recordingSampleRate = sampleRate;
+    }
+
+    prepareRecordingRoom();
+    prepared = true;
+
+    if (targetPID != 0)
+        startUpAudioCapture();
+}
+
+void NewProjectAudioProcessor::releaseResources()
+{
+    // Nothing is held for the device: the recording and the preview stay for the next one.
+}
+
+void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto numFrames = buffer.getNumSamples();
+
+    for (auto ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numFrames);
+
+    if (reader == nullptr)
+        return;
+
+    if (resyncRequested.exchange (false))
+        reader->setLastReadPositionNearCurrentAudio (2 * numFrames, 0);
+
+    if (captureEnabled.load() && reader->readyToBeReadFrom())
+        captureAndRecord (buffer, juce::jmin (numFrames, captureBlock.getNumSamples()));
+
+    playPreview (buffer, numFrames);
+
+    juce::AudioSourceChannelInfo info (&buffer, 0, numFrames);
+    samplePlayer.processBlock (buffer, info);
+
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            hostIsPlaying = position->getIsPlaying();
+}
+
+void NewProjectAudioProcessor::captureAndRecord (juce::AudioBuffer<float>& output, int numFrames)
+{
+    const auto numChannels = juce::jmin (output.getNumChannels(), captureBlock.getNumChannels());
+    captureBlock.clear();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        int offset = 0;
+
+        for (const auto& piece : reader->getCaptureBufferReadPointers (ch, numFrames))
+        {
+            const auto length = juce::jmin (piece.length, numFrames - offset);
+
+            if (piece.data != nullptr && length > 0)
+                captureBlock.copyFrom (ch, offset, piece.data, length);
+
+            offset += juce::jmax (0, length);
+        }
+
+        captureRing.copyFrom (ch, 0, captureBlock, ch, 0, numFrames);
+    }
+
+    soundDetected = (double) captureBlock.getMagnitude (0, numFrames) > gateThreshold;
+
+    if (monitorCaptured.load())
+        for (int ch = 0; ch < numChannels; ++ch)
+            output.addFrom (ch, 0, captureBlock, ch, 0, numFrames);
+
+    if (isRecording.load())
+    {
+        // With the gate armed, the take starts with the block after the first loud one.
+        if (waitingForSound.load())
+        {
+            if (soundDetected.load())
+                waitingForSound = false;
+        }
+        else
+        {
+            const auto wasEmpty = recordBuffer.getNumFrames() == 0;
+
+            if (recordBuffer.append (captureBlock, numFrames) && wasEmpty)
+            {
+                hasRecordedData = true;
+                recordingStarted = true;
+            }
+        }
+    }
+
+    reader->updateLastReadPosition (numFrames, numFrames);
+}
+
+void NewProjectAudioProcessor::playPreview (juce::AudioBuffer<float>& output, int numFrames)
+{
+    const auto state = previewState.load();
+
+    if ((state != PlaybackState::idle && state != PlaybackState::playing) || ! previewStarted.load())
+        return;
+
+    previewSource.getNextAudioBlock (juce::AudioSourceChannelInfo (&output, 0, numFrames));
+
+    if (previewSource.getNextReadPosition() >= previewSource.getEndPosition())
+        previewReachedEnd = true;
+}
+
+//==============================================================================
+void NewProjectAudioProcessor::prepareRecordingRoom()
+{
+    recordBuffer.prepareRoom ((juce::int64) (recordingSampleRate * secondsOfRoomAhead));
+}
+
+void NewProjectAudioProcessor::deliverAudioThreadEvents()
+{
+    if (isRecording.load())
+        prepareRecordingRoom();
+
+    if (std::exchange (clearNoticePending, false))
+        listeners.call ([] (ProcessorListener& l) { l.recordingDataAvailable (false); });
+
+    if (recordingStarted.exchange (false) && hasRecordedData.load())
+        listeners.call ([] (ProcessorListener& l) { l.recordingDataAvailable (true); });
+
+    const auto state = previewState.load();
+
+    if (previewReachedEnd.exchange (false) && (state == PlaybackState::idle || state == PlaybackState::playing))
+        setPlaybackState (PlaybackState::stopped, juce::sendNotification);
+}
+
+void NewProjectAudioProcessor::setTrimRange (float startFraction, float endFraction)
+{
+    loopRange = TrimPlayHead::fromFractions (startFraction, endFraction, getRecordedLength());
+    previewSource.setEndPosition (loopRange.endSample);
+    savedToFile = false;
+
+    if (previewSource.getNextReadPosition() < loopRange.startSample)
+        previewSource.setNextReadPosition (loopRange.startSample);
+}
+
+void NewProjectAudioProcessor::setRecording (bool shouldRecord)
+{
+    if (shouldRecord)
+        prepareRecordingRoom();
+
+    isRecording = shouldRecord;
+    waitingForSound = apvts.getRawParameterValue ("recordAfterSound")->load() >= 0.5f;
+    recordingState = shouldRecord ? RecordingState::recording : RecordingState::notRecording;
+    setTrimRange (0.0f, 1.0f);
+
+    if (shouldRecord)
+        savedToFile = false;
+
+    const auto state = recordingState;
+    listeners.call ([state] (ProcessorListener& l) { l.recordingStateChanged (state); });
+}
+
+void NewProjectAudioProcessor::setPlaybackState (PlaybackState newState, juce::NotificationType)
+{
+    if (newState == PlaybackState::playing)
+        previewStarted = true;
+    else if (newState == PlaybackState::stopped)
+        previewSource.setNextReadPosition (loopRange.startSample);
+
+    previewState = newState;
+    listeners.call ([newState] (ProcessorListener& l) { l.playBackStateChanged (newState); });
+}
+
+void NewProjectAudioProcessor::clearRecordingBuffer()
+{
+    recordBuffer.clear();
+    hasRecordedData = false;
+    recordingStarted = false;
+    clearNoticePending = true;
+
+    // The range is taken over the emptied recording, so nothing describes frames that are gone.
+    setTrimRange (0.0f, 1.0f);
+}
+
+//==============================================================================
+bool NewProjectAudioProcessor::writeToWavFile (const juce::File& file)
+{
+    if (isRecording.load())
+        return false;
+
+    const auto range = loopRange;
+    const auto result = RecordingWavWriter::write (recordBuffer, range.startSample, range.endSample, recordingSampleRate, file);
+
+    if (result.failed())
+    {
+        alertDispatcher->sendAlert (AlertDispatcher::makeErrorAlert (saveFailedMessage + file.getFullPathName() + ". "
+                                                                     + result.getErrorMessage()));
+        return false;
+    }
+
+    savedToFile = true;
+    lastSavedPath = file.getFullPathName();
+    sampleManager->catalougeSample (file, "test", (double) (range.endSample - range.startSample) / recordingSampleRate);
+    return true;
+}
+
+//==============================================================================
+void NewProjectAudioProcessor::startUpAudioCapture()
+{
+    if (targetPID <= 0 || ! prepared.load())
+        return;
+
+    if (! daemonLaunched)
+    {
+        alertDispatcher->sendAlert (AlertDispatcher::makeErrorAlert (notLaunchedMessage));
+        return;
+    }
+
+    auto* payload = new juce::DynamicObject();
+    payload->setProperty ("PID", targetPID);
+    payload->setProperty ("sampleRate", getSampleRate());
+
+    if (ipm->sendMessage (MessageID::startCaptureRequest, juce::var (payload)))
+        startCapturingPlayback();
+}
+
+void NewProjectAudioProcessor::startCapturingPlayback()
+{
+    juce::Timer::callAfterDelay (captureStartDelayMilliseconds, [weakThis = juce::WeakReference<NewProjectAudioProcessor> (this)]
+    {
+        if (weakThis != nullptr)
+            weakThis->captureEnabled = true;
+    });
+}
+
+void NewProjectAudioProcessor::IPMConnectionMade()
+{
+    std::unique_ptr<CapturedAudioReader> fresh = std::make_unique<SharedMemoryReader> (captureBufferName);
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        std::swap (reader, fresh);
+    }
+
+    // fresh now holds the previous reader, which the audio thread can no longer reach.
+}
+
+//==============================================================================
+void NewProjectAudioProcessor::timerCallback()
+{
+    handleDistractionCounter();
+}
+
+void NewProjectAudioProcessor::handleDistractionCounter()
+{
+    if (! (bool) settingsManager->getProperty (SettingsManager::settingsSection, "distractWarning"))
+        return;
+
+    if (getActiveEditor() != nullptr && soundDetected.load() && captureFromBrowser)
+        ++distractionSeconds;
+
+    if (isRecording.load() || hostIsPlaying.load())
+    {
+        distractionSeconds = 0;
+        return;
+    }
+
+    if (distractionSeconds < distractionLimitSeconds)
+        return;
+
+    alertDispatcher->sendAlert (AlertDialouge ("Distracted Warning !",
+                                               "Hey you've had Quorvantel open for a little but you haven't recorded in a while ! "
+                                               "Just making sure you didn't get distracted watching youtube videos >:( \n"
+                                               "You can disable this popup in the settings if you think you have self discipline.",
+                                               { OptionButton { "OK", OptionButton::closeAlert, {} } }));
+    distractionSeconds = 0;
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* NewProjectAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void NewProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    // The tag may differ in case; the state keeps its own type.
+    juce::ValueTree restored (apvts.state.getType());
+    restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    apvts.replaceState (restored);
+}
+
+bool NewProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new NewProjectAudioProcessor();
+}

@@ -1,0 +1,95 @@
+#include "RecordingWavWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+    constexpr int streamBufferSize = 16384;
+    constexpr int framesPerWrite = 32768;
+    constexpr int bitsPerSample = 32;   // JUCE's WAV writer stores 32 bits as IEEE float
+}
+
+juce::Result RecordingWavWriter::write (const RecordingBuffer& recording, juce::int64 startFrame, juce::int64 endFrame,
+                                        double sampleRate, const juce::File& target)
+{
+    if (sampleRate <= 0.0)
+        return juce::Result::fail ("The audio device has no sample rate yet.");
+
+    if (startFrame < 0 || endFrame < startFrame || endFrame > recording.getNumFrames())
+        return juce::Result::fail ("The range to save lies outside the recording.");
+
+    if (! target.getParentDirectory().isDirectory())
+        return juce::Result::fail ("The folder " + target.getParentDirectory().getFullPathName() + " does not exist.");
+
+    if (target.isDirectory())
+        return juce::Result::fail (target.getFullPathName() + " is a folder.");
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    auto result = writeFrames (recording, startFrame, endFrame - startFrame, sampleRate, temporary.getFile());
+
+    if (result.wasOk())
+        result = check (temporary.getFile(), recording.getNumChannels(), endFrame - startFrame, sampleRate);
+
+    if (result.wasOk() && std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        result = juce::Result::fail ("The file could not be moved into place: " + juce::String (std::strerror (errno)));
+
+    return result;
+}
+
+juce::Result RecordingWavWriter::writeFrames (const RecordingBuffer& recording, juce::int64 startFrame, juce::int64 numFrames,
+                                              double sampleRate, const juce::File& file)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
+
+    if (stream->failedToOpen())
+        return juce::Result::fail ("The file could not be created: " + stream->getStatus().getErrorMessage());
+
+    const auto numChannels = recording.getNumChannels();
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate,
+                                                                                              juce::AudioChannelSet::canonicalChannelSet (numChannels),
+                                                                                              bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return juce::Result::fail ("No WAV writer could be made for this recording.");
+
+    stream.release();   // the writer owns it now
+
+    juce::AudioBuffer<float> block (numChannels, (int) juce::jmin ((juce::int64) framesPerWrite, juce::jmax ((juce::int64) 1, numFrames)));
+
+    for (juce::int64 done = 0; done < numFrames;)
+    {
+        const auto count = (int) juce::jmin ((juce::int64) block.getNumSamples(), numFrames - done);
+        recording.read (block, 0, startFrame + done, count);
+
+        if (! writer->writeFromAudioSampleBuffer (block, 0, count))
+            return juce::Result::fail ("Writing the audio failed. The disk may be full.");
+
+        done += count;
+    }
+
+    writer.reset();   // completes the header and closes the file
+    return juce::Result::ok();
+}
+
+// The file as closed must be what was meant: a WAV of the right shape whose RIFF size matches
+// the bytes on disk (a flush that failed when the file was closed shows up here).
+juce::Result RecordingWavWriter::check (const juce::File& file, int numChannels, juce::int64 numFrames, double sampleRate)
+{
+    const auto failure = juce::Result::fail ("The written file is incomplete. The disk may be full.");
+
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen() || in.readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF")
+         || (juce::int64) (juce::uint32) in.readInt() + 8 != file.getSize())
+        return failure;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr || (int) reader->numChannels != numChannels || reader->lengthInSamples != numFrames
+         || juce::roundToInt (reader->sampleRate) != juce::roundToInt (sampleRate) || ! reader->usesFloatingPointData || reader->bitsPerSample != bitsPerSample)
+        return failure;
+
+    return juce::Result::ok();
+}

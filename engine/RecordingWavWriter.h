@@ -1,0 +1,27 @@
+#pragma once
+
+#include "RecordingBuffer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/*  Writes a range of the recording as a 32-bit floating-point WAV file.
+
+    The file is written to a temporary file in the target's folder, closed, read back and checked,
+    and only then renamed over the target in one step: a reader of the target never sees a
+    half-written file, saving twice to one path replaces the file, and a failed write leaves an
+    existing file untouched.
+*/
+class RecordingWavWriter
+{
+public:
+    RecordingWavWriter() = delete;
+
+    /** Writes frames [startFrame, endFrame) of every channel of the recording at sampleRate. */
+    static juce::Result write (const RecordingBuffer& recording, juce::int64 startFrame, juce::int64 endFrame,
+                               double sampleRate, const juce::File& target);
+
+private:
+    static juce::Result writeFrames (const RecordingBuffer&, juce::int64 startFrame, juce::int64 numFrames,
+                                     double sampleRate, const juce::File& file);
+    static juce::Result check (const juce::File& file, int numChannels, juce::int64 numFrames, double sampleRate);
+};

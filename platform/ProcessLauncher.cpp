@@ -1,0 +1,58 @@
+#include "ProcessLauncher.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+bool ProcessLauncher::launch (const juce::File& executable, const juce::StringArray& arguments)
+{
+    std::vector<std::string> strings { executable.getFullPathName().toStdString() };
+
+    for (auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& s : strings)
+        argv.push_back (s.data());
+
+    argv.push_back (nullptr);
+
+    // Only the standard streams are passed on: an inherited listening socket would keep the
+    // link's port taken after this process ends.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
+    pid_t pid = 0;
+    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (! spawned)
+        return false;
+
+    processId = (int) pid;
+    running = std::make_shared<std::atomic<bool>> (true);
+
+    std::thread ([pid, flag = running]
+    {
+        int status = 0;
+
+        while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+
+        flag->store (false);
+    }).detach();
+
+    return true;
+}
+
+bool ProcessLauncher::isRunning() const noexcept
+{
+    return running != nullptr && running->load();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/*  Starts a program from an argument list with posix_spawn, never through a shell, and reaps it
+    when it ends so it never lingers as a zombie.
+
+    The child inherits this process's environment and standard streams, no other open file. Reaping runs on a detached thread that only
+    waits for that one child, so the launcher may be destroyed while the child keeps running.
+*/
+class ProcessLauncher
+{
+public:
+    ProcessLauncher() = default;
+
+    /** Starts the executable with the given arguments (argv[0] is the executable's path).
+        True when the process was started. */
+    bool launch (const juce::File& executable, const juce::StringArray& arguments);
+
+    /** True from a successful launch until the child has ended. */
+    bool isRunning() const noexcept;
+
+    /** The child's process id; 0 before a successful launch. */
+    int getProcessId() const noexcept    { return processId; }
+
+private:
+    int processId = 0;
+    std::shared_ptr<std::atomic<bool>> running;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessLauncher)
+};

@@ -1,0 +1,238 @@
+#include "PulseProcessTap.h"
+#include "PulseServer.h"
+#include "ToneAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+/*  The sound-server layer on its own, in this test process: the process it taps is this one,
+    which opens its playback stream only after the tap is running.
+*/
+namespace
+{
+    constexpr int rate = PulseServer::sampleRate;
+
+    /** What the I/O procedure received: a count and the latest second of frames. */
+    struct Received
+    {
+        std::atomic<juce::int64> frames { 0 };
+        std::vector<float> latest = std::vector<float> ((size_t) rate * 2, 0.0f);
+
+        static void ioProc (const float* interleaved, int numFrames, int numChannels, void* clientData)
+        {
+            auto& r = *static_cast<Received*> (clientData);
+            auto position = (size_t) (r.frames.load() % rate);
+
+            for (int i = 0; i < numFrames; ++i, position = (position + 1) % rate)
+                for (int c = 0; c < 2; ++c)
+                    r.latest[position * 2 + (size_t) c] = interleaved[i * numChannels + juce::jmin (c, numChannels - 1)];
+
+            r.frames += numFrames;
+        }
+
+        bool waitFor (juce::int64 count, int timeoutMs = 8000) const
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (frames < count && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (10);
+
+            return frames >= count;
+        }
+    };
+
+    /** This process playing a 440 Hz tone through its own stream, on the default sink or the
+        given one, until it goes. */
+    class OwnTone
+    {
+    public:
+        explicit OwnTone (const PulseServer& server, const char* sink = nullptr)
+        {
+            const pa_sample_spec sampleFormat { PA_SAMPLE_FLOAT32LE, (uint32_t) rate, 2 };
+            stream = pa_simple_new (server.getAddress().toRawUTF8(), "QuorvantelTest", PA_STREAM_PLAYBACK,
+                                    sink, "tone", &sampleFormat, nullptr, nullptr, nullptr);
+
+            if (stream != nullptr)
+                player = std::thread ([this]
+                {
+                    std::vector<float> block ((size_t) rate / 10 * 2);
+                    juce::int64 frame = 0;
+
+                    while (playing)
+                    {
+                        for (size_t i = 0; i < block.size(); i += 2, ++frame)
+                            block[i] = block[i + 1] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * (double) frame / rate);
+
+                        pa_simple_write (stream, block.data(), block.size() * sizeof (float), nullptr);
+                    }
+                });
+        }
+
+        ~OwnTone()
+        {
+            playing = false;
+
+            if (player.joinable())
+                player.join();
+
+            if (stream != nullptr)
+                pa_simple_free (stream);
+        }
+
+        bool isPlaying() const noexcept     { return stream != nullptr; }
+
+    private:
+        pa_simple* stream = nullptr;
+        std::atomic<bool> playing { true };
+        std::thread player;
+    };
+
+    std::vector<juce::String> sinksOfOwnStreams (const PulseServer& server)
+    {
+        std::vector<juce::String> sinks;
+
+        for (const auto& input : server.getSinkInputs())
+            if (input.processId == (int) getpid())
+                sinks.push_back (input.sinkName);
+
+        return sinks;
+    }
+
+    struct StartedCapture
+    {
+        PulseProcessTap::ObjectID tap = 0, device = 0, ioProc = 0;
+    };
+
+    class PulseProcessTapTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (server.isRunning());
+        }
+
+        void start (bool muted)
+        {
+            ASSERT_EQ (taps.createProcessTap ({ PulseProcessTap::translatePIDToProcessObject ((int) getpid()), muted }, capture.tap), 0)
+                << taps.getLastError();
+            ASSERT_EQ (taps.createAggregateDevice ({ taps.getTapUID (capture.tap), (double) rate }, capture.device), 0);
+            ASSERT_EQ (taps.createIOProcID (capture.device, Received::ioProc, &received, capture.ioProc), 0);
+            ASSERT_EQ (taps.startDevice (capture.device, capture.ioProc), 0) << taps.getLastError();
+        }
+
+        void expectNoMoreCallbacks()
+        {
+            const auto stopped = received.frames.load();
+            juce::Thread::sleep (300);
+            EXPECT_EQ (received.frames.load(), stopped);
+        }
+
+        PulseServer server;
+        PulseProcessTap taps { server.getAddress() };
+        Received received;
+        StartedCapture capture;
+    };
+}
+
+TEST (PulseProcessTapWithoutServerTest, OnlyRunningProcessesHaveAProcessObject)
+{
+    for (const auto pid : { -1, 0, 99999999 })
+        EXPECT_EQ (PulseProcessTap::translatePIDToProcessObject (pid), PulseProcessTap::unknownObject) << pid;
+
+    EXPECT_EQ (PulseProcessTap::translatePIDToProcessObject ((int) getpid()), (PulseProcessTap::ObjectID) getpid());
+}
+
+TEST (PulseProcessTapWithoutServerTest, ATapFails)
+{
+    PulseProcessTap taps ("unix:/nonexistent/qv-no-server/native");
+    PulseProcessTap::ObjectID tap = 0;
+
+    EXPECT_NE (taps.createProcessTap ({ (PulseProcessTap::ObjectID) getpid(), false }, tap), 0);
+    EXPECT_EQ (tap, PulseProcessTap::unknownObject);
+    EXPECT_TRUE (taps.getLastError().contains ("sound server")) << taps.getLastError();
+}
+
+TEST_F (PulseProcessTapTest, ATapDeliversSilenceUntilTheProcessPlaysThenFollowsItsNewStream)
+{
+    start (true);
+
+    // Before its first stream the process is silent, and the device keeps its pace.
+    ASSERT_TRUE (received.waitFor (rate));
+    EXPECT_EQ (ToneAnalysis::peak (received.latest, 2, 0), 0.0f);
+
+    OwnTone tone (server);
+    ASSERT_TRUE (tone.isPlaying());
+
+    const auto before = received.frames.load();
+    ASSERT_TRUE (received.waitFor (before + 2 * rate));
+    EXPECT_NEAR (ToneAnalysis::amplitudeAt (received.latest, 2, 0, 440.0, rate), 0.5, 0.05);
+    EXPECT_EQ (sinksOfOwnStreams (server), std::vector<juce::String> { taps.getTapUID (capture.tap) });
+
+    // Muted: the sink the user listens to does not carry the tapped process.
+    EXPECT_LT (ToneAnalysis::amplitudeAt (server.record ("main.monitor", rate / 4), 2, 0, 440.0, rate), 0.01);
+
+    const auto sinkName = taps.getTapUID (capture.tap);
+    EXPECT_EQ (taps.destroyProcessTap (capture.tap), 0);
+    EXPECT_EQ (taps.destroyAggregateDevice (capture.device), 0);
+
+    // No callback once the calls have returned; the stream is back where it was.
+    expectNoMoreCallbacks();
+    EXPECT_EQ (sinksOfOwnStreams (server), std::vector<juce::String> { "main" });
+    EXPECT_FALSE (server.getSinkNames().contains (sinkName));
+}
+
+TEST_F (PulseProcessTapTest, ADeviceWhoseTapHasNoSinkFailsToStart)
+{
+    ASSERT_EQ (taps.createAggregateDevice ({ "NoSuchTap", (double) rate }, capture.device), 0);
+    ASSERT_EQ (taps.createIOProcID (capture.device, Received::ioProc, &received, capture.ioProc), 0);
+    EXPECT_NE (taps.startDevice (capture.device, capture.ioProc), 0);
+    EXPECT_EQ (taps.destroyAggregateDevice (capture.device), 0);
+    EXPECT_EQ (received.frames.load(), 0);
+}
+
+TEST_F (PulseProcessTapTest, OneTapAndOneDeviceAtATime)
+{
+    start (false);
+
+    PulseProcessTap::ObjectID second = 0;
+    EXPECT_EQ (taps.createProcessTap ({ (PulseProcessTap::ObjectID) getpid(), false }, second), PulseProcessTap::alreadyExists);
+    EXPECT_EQ (taps.createAggregateDevice ({ taps.getTapUID (capture.tap), (double) rate }, second), PulseProcessTap::alreadyExists);
+
+    // Destroying the tap alone stops its device too; the device then still has to be released.
+    EXPECT_EQ (taps.destroyProcessTap (capture.tap), 0);
+    expectNoMoreCallbacks();
+    EXPECT_EQ (taps.destroyAggregateDevice (capture.device), 0);
+    EXPECT_NE (taps.destroyAggregateDevice (capture.device), 0);
+}
+
+TEST_F (PulseProcessTapTest, StreamsGoBackToTheirSinkOrToTheDefaultWhenItHasGone)
+{
+    for (const auto originalSinkRemains : { true, false })
+    {
+        SCOPED_TRACE (originalSinkRemains);
+        const auto module = server.pactl ({ "load-module", "module-null-sink", "sink_name=other" });
+        ASSERT_TRUE (module.has_value());
+
+        OwnTone tone (server, "other");
+        ASSERT_TRUE (tone.isPlaying());
+        ASSERT_EQ (sinksOfOwnStreams (server), std::vector<juce::String> { "other" });
+
+        start (false);
+        EXPECT_EQ (sinksOfOwnStreams (server), std::vector<juce::String> { taps.getTapUID (capture.tap) });
+
+        if (! originalSinkRemains)
+            ASSERT_TRUE (server.pactl ({ "unload-module", module->trim() }).has_value());
+
+        EXPECT_EQ (taps.destroyProcessTap (capture.tap), 0);
+        EXPECT_EQ (taps.destroyAggregateDevice (capture.device), 0);
+        EXPECT_EQ (sinksOfOwnStreams (server), std::vector<juce::String> { originalSinkRemains ? "other" : "main" });
+
+        if (originalSinkRemains)
+            ASSERT_TRUE (server.pactl ({ "unload-module", module->trim() }).has_value());
+    }
+}

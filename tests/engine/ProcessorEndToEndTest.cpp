@@ -1,0 +1,87 @@
+#include "MessagePump.h"
+#include "ProcessorRig.h"
+#include "PulseServer.h"
+#include "RawLinkPeer.h"
+#include "ToneAnalysis.h"
+#include "WavTestFile.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// The whole path with real parts: a private sound server, a process playing a 440 Hz tone, the
+// real daemon capturing that process, and the processor running on a real audio device (ALSA's
+// "default", which the ALSA plugin routes to the sound server). A two-second take written to a
+// WAV file holds the tone at the level it was played.
+TEST (ProcessorEndToEnd, ATakeOfAPlayingProcessHoldsItsTone)
+{
+    constexpr float playedAmplitude = 0.5f;
+
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    setenv ("PULSE_SERVER", server.getAddress().toRawUTF8(), 1);   // for the ALSA plugin of this process
+
+    PulseServer::TonePlayer tone (server, 440.0, playedAmplitude);
+    ASSERT_TRUE (tone.waitUntilPlaying());
+
+    ProcessorRig::Options options { juce::File (QV_TEST_DAEMON_PATH), RawLinkPeer::findFreePort(), {}, {} };
+    options.bufferName = "qvEndToEnd" + juce::String (options.port);
+    options.daemonArguments = { "--port", juce::String (options.port), "--buffer", options.bufferName,
+                                "--sound-server", server.getAddress() };
+    ProcessorRig rig (options);
+    ASSERT_TRUE (rig.processor->daemonLaunched);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->reader != nullptr; }, 10000)) << "the daemon connects";
+
+    // JUCE lists ALSA devices by description; ALSA's "default" device is the type's default.
+    juce::AudioDeviceManager devices;
+    devices.getAvailableDeviceTypes();
+    devices.setCurrentAudioDeviceType ("ALSA", true);
+    auto* alsa = devices.getCurrentDeviceTypeObject();
+    ASSERT_NE (alsa, nullptr);
+    alsa->scanForDevices();
+
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = alsa->getDeviceNames (false)[alsa->getDefaultDeviceIndex (false)];
+    setup.inputDeviceName = {};
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear();
+    setup.sampleRate = 48000.0;
+    setup.bufferSize = 512;
+    const auto error = devices.initialise (0, 2, nullptr, false, {}, &setup);
+    ASSERT_TRUE (error.isEmpty()) << error << " (device " << setup.outputDeviceName << ")";
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+
+    juce::AudioProcessorPlayer player;
+    player.setProcessor (rig.processor.get());
+    devices.addAudioCallback (&player);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->prepared.load(); }, 5000));
+
+    rig.processor->targetPID = (int) tone.getPid();
+    rig.processor->startUpAudioCapture();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->soundDetected.load(); }, 15000)) << "the tone reaches the processor";
+
+    rig.processor->setRecording (true);
+    const auto rate = rig.processor->getSampleRate();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->getRecordedLength() >= (juce::int64) (2.0 * rate); }, 10000));
+    rig.processor->setRecording (false);
+
+    const auto file = rig.home.getFolder().getChildFile ("take.wav");
+    ASSERT_TRUE (rig.processor->writeToWavFile (file));
+
+    devices.removeAudioCallback (&player);
+    player.setProcessor (nullptr);
+    unsetenv ("PULSE_SERVER");
+
+    const auto wav = WavTestFile::read (file);
+    ASSERT_TRUE (wav.valid);
+    ASSERT_GE (wav.samples.size(), (size_t) (2.0 * rate) * 2);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_NEAR (ToneAnalysis::amplitudeAt (wav.samples, 2, channel, 440.0, rate), playedAmplitude, 0.05) << "channel " << channel;
+        EXPECT_NEAR (ToneAnalysis::peak (wav.samples, 2, channel), playedAmplitude, 0.05) << "channel " << channel;
+        EXPECT_LT (ToneAnalysis::amplitudeAt (wav.samples, 2, channel, 1000.0, rate), 0.02) << "no other tone";
+    }
+}

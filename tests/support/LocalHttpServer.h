@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <map>
+
+/*  A small HTTP/1.1 server on 127.0.0.1 for tests, on a free port, running on its own thread.
+
+    It answers GET requests for the paths it was given with status 200 and the given body (and
+    content type), and every other path with 404. The query and anchor of a request are ignored
+    when the path is matched. Each answer closes its connection.
+
+    In silent mode it accepts connections and reads the request but never answers, which is how
+    a hung server looks to a client: clients must give up on their own time-out.
+
+        LocalHttpServer server;
+        server.serve ("/favicon.ico", iconBytes, "image/x-icon");
+        auto url = server.getUrl ("/favicon.ico");   // http://127.0.0.1:<port>/favicon.ico
+*/
+class LocalHttpServer : private juce::Thread
+{
+public:
+    /** Binds to a free port on 127.0.0.1 and starts answering. */
+    LocalHttpServer();
+    ~LocalHttpServer() override;
+
+    void serve (const juce::String& path, const juce::MemoryBlock& body, const juce::String& contentType = "application/octet-stream");
+    void serve (const juce::String& path, const juce::String& body, const juce::String& contentType = "application/json");
+
+    /** Stops answering (or answers again); connections are still accepted and held open. */
+    void setSilent (bool shouldBeSilent);
+
+    int getPort() const noexcept                        { return port; }
+    juce::String getUrl (const juce::String& path) const;
+
+    /** Number of requests read so far, answered or not. */
+    int getNumRequests() const noexcept                 { return numRequests; }
+
+    /** The path of every request read so far, in order (with its query). */
+    juce::StringArray getRequestedPaths() const;
+
+private:
+    struct Resource
+    {
+        juce::MemoryBlock body;
+        juce::String contentType;
+    };
+
+    void run() override;
+    void handle (std::unique_ptr<juce::StreamingSocket> client);
+    static juce::String readRequestLine (juce::StreamingSocket& client);
+
+    juce::StreamingSocket listener;
+    int port = 0;
+    std::atomic<bool> silent { false };
+    std::atomic<int> numRequests { 0 };
+
+    juce::CriticalSection lock;
+    std::map<juce::String, Resource> resources;
+    juce::StringArray requestedPaths;
+    std::vector<std::unique_ptr<juce::StreamingSocket>> heldConnections;
+
+    JUCE_DECLARE_NON_COPYABLE (LocalHttpServer)
+};
