@@ -19,6 +19,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils imagemagick sox python3
   xdg-utils
+  libxtst-dev
 )
 
 missing=()

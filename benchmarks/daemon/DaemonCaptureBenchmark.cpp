@@ -2,7 +2,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <csignal>
 #include <cstring>
 
 /*  The daemon capturing a playing process, against parec recording the same private sink's
@@ -130,12 +129,3 @@ namespace
 }
 
 BENCHMARK (daemonAgainstParec)->Iterations (1)->Unit (benchmark::kSecond);
-
-int main (int argc, char** argv)
-{
-    std::signal (SIGPIPE, SIG_IGN);
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -46,6 +47,8 @@ BenchmarkRatio::BenchmarkRatio (std::string measured, std::string baseline, doub
 
 int main (int argc, char** argv)
 {
+    // Benchmarks talk to processes of their own that may go first.
+    std::signal (SIGPIPE, SIG_IGN);
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

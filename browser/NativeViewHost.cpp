@@ -1,0 +1,85 @@
+#include "NativeViewHost.h"
+
+#include "../platform/WebKitView.h"
+
+NativeViewHost::NativeViewHost()
+    : juce::ComponentMovementWatcher (this)
+{
+}
+
+NativeViewHost::~NativeViewHost()
+{
+    if (view != nullptr)
+        view->onPressed = nullptr;
+
+    // The XEmbed host lets go of the plug before the view (and its plug) is destroyed.
+    embed.reset();
+}
+
+void NativeViewHost::setView (WebKitView* viewToHost)
+{
+    view = viewToHost;
+
+    if (view == nullptr)
+        return;
+
+    embed = std::make_unique<juce::XEmbedComponent> (true, false);
+    addAndMakeVisible (*embed);
+    resized();
+
+    view->onPressed = [safeThis = juce::Component::SafePointer<NativeViewHost> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->embed->grabKeyboardFocus();
+    };
+
+    startTimer (1);
+}
+
+void NativeViewHost::paint (juce::Graphics& g)
+{
+    // Seen only where no native view covers the area, such as without a display.
+    g.fillAll (juce::Colours::black);
+}
+
+void NativeViewHost::resized()
+{
+    if (embed != nullptr)
+        embed->setBounds (getLocalBounds());
+}
+
+void NativeViewHost::timerCallback()
+{
+    stopTimer();
+    view->embedInto (embed->getHostWindowID());
+    embedded = true;
+    updateMapping();
+}
+
+void NativeViewHost::componentMovedOrResized (bool, bool)
+{
+    if (embed != nullptr)
+        embed->updateEmbeddedBounds();
+}
+
+void NativeViewHost::componentPeerChanged()
+{
+    // The XEmbed host maps its window whenever it moves to a new peer; hidden stays hidden.
+    juce::Component::SafePointer<NativeViewHost> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->updateMapping();
+    });
+}
+
+void NativeViewHost::componentVisibilityChanged()
+{
+    updateMapping();
+}
+
+void NativeViewHost::updateMapping()
+{
+    if (embedded && getPeer() != nullptr)
+        WebKitView::setWindowMapped (embed->getHostWindowID(), isShowing());
+}

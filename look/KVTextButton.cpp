@@ -1,0 +1,3 @@
+#include "KVTextButton.h"
+
+KVTextButton::~KVTextButton() = default;

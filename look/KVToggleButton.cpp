@@ -1,0 +1,3 @@
+#include "KVToggleButton.h"
+
+KVToggleButton::~KVToggleButton() = default;
