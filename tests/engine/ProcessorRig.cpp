@@ -2,6 +2,7 @@
 #include "MessagePump.h"
 #include "RawLinkPeer.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace
@@ -33,6 +34,9 @@ ProcessorRig::~ProcessorRig()
     processor->listeners.remove (this);
     processor.reset();
     writer.reset();
+
+    // Readers leave the name to the daemon; a rig without one (or whose daemon was killed) removes it.
+    shm_unlink (SharedCaptureLayout::posixName (bufferName).toRawUTF8());
 }
 
 void ProcessorRig::prepare (double sampleRate, int newBlockSize)
