@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -32,6 +34,9 @@ juce::Result RecordingWavWriter::write (const RecordingBuffer& recording, juce::
 
     if (result.wasOk())
         result = check (temporary.getFile(), recording.getNumChannels(), endFrame - startFrame, sampleRate);
+
+    if (result.wasOk())
+        result = syncToDisk (temporary.getFile());
 
     if (result.wasOk() && std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         result = juce::Result::fail ("The file could not be moved into place: " + juce::String (std::strerror (errno)));
@@ -71,6 +76,20 @@ juce::Result RecordingWavWriter::writeFrames (const RecordingBuffer& recording, 
 
     writer.reset();   // completes the header and closes the file
     return juce::Result::ok();
+}
+
+// The bytes reach the disk before the rename makes them the sample, so a crash in between leaves
+// the old file or the whole new one, never an empty one under the sample's name.
+juce::Result RecordingWavWriter::syncToDisk (const juce::File& file)
+{
+    const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const auto synced = descriptor >= 0 && fsync (descriptor) == 0;
+    const auto error = errno;
+
+    if (descriptor >= 0)
+        close (descriptor);
+
+    return synced ? juce::Result::ok() : juce::Result::fail ("The file could not be written to the disk: " + juce::String (std::strerror (error)));
 }
 
 // The file as closed must be what was meant: a WAV of the right shape whose RIFF size matches

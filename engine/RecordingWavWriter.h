@@ -24,4 +24,5 @@ private:
     static juce::Result writeFrames (const RecordingBuffer&, juce::int64 startFrame, juce::int64 numFrames,
                                      double sampleRate, const juce::File& file);
     static juce::Result check (const juce::File& file, int numChannels, juce::int64 numFrames, double sampleRate);
+    static juce::Result syncToDisk (const juce::File& file);
 };
