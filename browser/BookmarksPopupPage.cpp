@@ -12,7 +12,10 @@ namespace
         if (file.getFileExtension() == ".ico")
             return ICOLoader::loadICO (file);
 
-        // A download that is PNG, whatever its name, must not reach JUCE's PNG reader.
+        // The download may hold anything. JUCE's own readers are not safe with hostile data
+        // (its JPEG reader lets libjpeg run on after a fatal error, its GIF reader indexes out of
+        // its tables), so only PNG is decoded, whatever the file's name, and anything else shows
+        // no icon, as the side bar does for it.
         juce::FileInputStream in (file);
         const juce::uint8 pngSignature[] = { 0x89, 'P', 'N', 'G' };
         juce::uint8 start[4] = {};
@@ -20,7 +23,7 @@ namespace
         if (in.openedOk() && in.read (start, 4) == 4 && std::memcmp (start, pngSignature, 4) == 0)
             return PngDecoder::loadFile (file, ICOLoader::maxIconSide);
 
-        return juce::ImageCache::getFromFile (file);
+        return {};
     }
 
     bool isWebAddress (const juce::String& address)

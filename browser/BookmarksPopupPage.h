@@ -31,7 +31,8 @@ public:
     static juce::Rectangle<int> getPopupBounds (juce::Rectangle<int> window);
 
     /** Fetches the icon at this address through the favicon cache and shows it. Only http and
-        https addresses are fetched; for any other (or none) the spinner keeps turning. */
+        https addresses are fetched, and only ICO files and PNG data are shown; for anything
+        else (or no address) the spinner keeps turning. */
     void provideFaviconUrl (const juce::String& address);
 
     bool isFaviconLoaded() const noexcept           { return faviconLoaded; }

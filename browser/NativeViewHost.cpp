@@ -18,6 +18,15 @@ NativeViewHost::~NativeViewHost()
 
 void NativeViewHost::setView (WebKitView* viewToHost)
 {
+    // The view hosted so far goes first: no plug is made for it any more, its plug is let go
+    // with the XEmbed host, and its clicks no longer reach this component.
+    stopTimer();
+
+    if (view != nullptr)
+        view->onPressed = nullptr;
+
+    embedded = false;
+    embed.reset();
     view = viewToHost;
 
     if (view == nullptr)

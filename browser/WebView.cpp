@@ -40,15 +40,31 @@ public:
         view->evaluateScript (juce::CharPointer_UTF8 (script.c_str()), std::move (callback));
     }
 
-    void addListener (WebViewListener* listener)      { listeners.add (listener); }
-    void removeListener (WebViewListener* listener)   { listeners.remove (listener); }
+    void addListener (WebViewListener* listener)
+    {
+        if (listener != nullptr)
+            listeners.addIfNotAlreadyThere (listener);
+    }
+
+    void removeListener (WebViewListener* listener)   { listeners.removeFirstMatchingValue (listener); }
 
 private:
     void pageLoaded (const juce::String& address) override
     {
         // wchar_t holds a whole code point on this platform.
         const std::wstring url (address.toWideCharPointer());
-        listeners.call ([&url] (WebViewListener& l) { l.sourceChanged (url); });
+        const juce::WeakReference<Pimpl> alive (this);
+
+        // In the order they were added (juce::ListenerList calls the last first). A listener may
+        // remove itself or others, or delete the view, meanwhile.
+        for (auto* listener : juce::Array<WebViewListener*> (listeners))
+        {
+            if (alive == nullptr)
+                return;
+
+            if (listeners.contains (listener))
+                listener->sourceChanged (url);
+        }
     }
 
     void filesRequested (bool allowsMultiple, std::function<void (const juce::StringArray&)> answer) override
@@ -72,9 +88,11 @@ private:
     }
 
     const std::string homeUri;
-    juce::ListenerList<WebViewListener> listeners;
+    juce::Array<WebViewListener*> listeners;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<WebKitView> view;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Pimpl)
 };
 
 //==============================================================================

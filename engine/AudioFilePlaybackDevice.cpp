@@ -1,12 +1,22 @@
 #include "AudioFilePlaybackDevice.h"
 
+#include <limits>
+
 namespace
 {
     constexpr int eventPollMilliseconds = 10;
+    constexpr double secondsReadAhead = 1.0;
+    constexpr int idleReadAheadMilliseconds = 10;
+
+    // After a rewind the control call queues this many pieces itself, so the next block has
+    // audio even before the read-ahead thread gets its turn.
+    constexpr int piecesQueuedOnRewind = 4;
 }
 
-// One opened file with its chain: the reader, a source over it, and the resampler that brings
-// it to the device rate.
+// One opened file with its chain (the reader, a source over it, and the resampler that brings
+// it to the device rate) and the queue of resampled frames read ahead of the audio thread.
+// The chain and the queue's writing end belong to whoever holds the device's readLock, the
+// queue's reading end to whoever holds its fileLock; prepare and seek need both.
 struct AudioFilePlaybackDevice::LoadedFile
 {
     explicit LoadedFile (std::unique_ptr<juce::AudioFormatReader> fileReader)
@@ -18,30 +28,117 @@ struct AudioFilePlaybackDevice::LoadedFile
 
     void prepare (int samplesPerBlock, double rate)
     {
+        // What is still queued was resampled for the old rate: it is read again at the new one.
+        const auto queuedFileFrames = (juce::int64) ((double) fifo.getNumReady() * resampler.getResamplingRatio());
+        const auto resumeFrom = juce::jmax ((juce::int64) 0, source.getNextReadPosition() - queuedFileFrames);
+        const auto numChannels = juce::jmax (2, (int) reader->numChannels);
+        const auto capacity = juce::jmax (2 * samplesPerBlock, juce::roundToInt (rate * secondsReadAhead));
+
         resampler.setResamplingRatio (reader->sampleRate / rate);
         resampler.prepareToPlay (samplesPerBlock, rate);
+        queue.setSize (numChannels, capacity);
+        piece.setSize (numChannels, samplesPerBlock);
+        fifo.setTotalSize (capacity);
+        seek (resumeFrom);
     }
 
-    bool hasEnded() const               { return source.getNextReadPosition() >= source.getTotalLength(); }
-
-    void rewind()
+    void seek (juce::int64 fileFrame)
     {
-        source.setNextReadPosition (0);
+        source.setNextReadPosition (fileFrame);
         resampler.flushBuffers();
+        fifo.reset();
+        sourceEnded.store (false);
     }
+
+    // Reading side: resamples one more piece into the queue. False when the queue is full or
+    // the file has run out.
+    bool readPiece()
+    {
+        const auto count = juce::jmin (fifo.getFreeSpace(), piece.getNumSamples());
+
+        if (sourceEnded.load() || count <= 0)
+            return false;
+
+        resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&piece, 0, count));
+
+        int start1, size1, start2, size2;
+        fifo.prepareToWrite (count, start1, size1, start2, size2);
+
+        for (int ch = 0; ch < queue.getNumChannels(); ++ch)
+        {
+            queue.copyFrom (ch, start1, piece, ch, 0, size1);
+
+            if (size2 > 0)
+                queue.copyFrom (ch, start2, piece, ch, size1, size2);
+        }
+
+        fifo.finishedWrite (size1 + size2);
+
+        // Raised after the last frames are queued, so the playing side sees them first.
+        if (source.getNextReadPosition() >= source.getTotalLength())
+            sourceEnded.store (true);
+
+        return true;
+    }
+
+    void readAhead (int maxPieces)
+    {
+        for (int i = 0; i < maxPieces && readPiece(); ++i)
+        {
+        }
+    }
+
+    // Playing side: the queued frames replace the block, silence after them if the reading side
+    // has fallen behind. Never waits.
+    void play (const juce::AudioSourceChannelInfo& info) noexcept
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToRead (info.numSamples, start1, size1, start2, size2);
+
+        for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
+        {
+            auto played = 0;
+
+            if (ch < queue.getNumChannels())
+            {
+                info.buffer->copyFrom (ch, info.startSample, queue, ch, start1, size1);
+
+                if (size2 > 0)
+                    info.buffer->copyFrom (ch, info.startSample + size1, queue, ch, start2, size2);
+
+                played = size1 + size2;
+            }
+
+            if (played < info.numSamples)
+                info.buffer->clear (ch, info.startSample + played, info.numSamples - played);
+        }
+
+        fifo.finishedRead (size1 + size2);
+    }
+
+    bool hasEnded() const noexcept      { return sourceEnded.load() && fifo.getNumReady() == 0; }
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioFormatReaderSource source;
     juce::ResamplingAudioSource resampler;
+    juce::AudioBuffer<float> queue, piece;
+    juce::AbstractFifo fifo { 1 };
+    std::atomic<bool> sourceEnded { false };
 };
 
 AudioFilePlaybackDevice::AudioFilePlaybackDevice()
     : eventPoll (eventPollMilliseconds, [this] { deliverPendingEvents(); })
 {
     formatManager.registerBasicFormats();
+    readAheadThread.addTimeSliceClient (this);
+    readAheadThread.startThread();
 }
 
-AudioFilePlaybackDevice::~AudioFilePlaybackDevice() = default;
+AudioFilePlaybackDevice::~AudioFilePlaybackDevice()
+{
+    readAheadThread.removeTimeSliceClient (this);
+    readAheadThread.stopThread (-1);
+}
 
 void AudioFilePlaybackDevice::prepareToplay (int samplesPerBlockExpected, double sampleRate)
 {
@@ -49,15 +146,22 @@ void AudioFilePlaybackDevice::prepareToplay (int samplesPerBlockExpected, double
     blockSize = samplesPerBlockExpected;
     deviceRate = sampleRate;
 
-    const juce::SpinLock::ScopedLockType fl (fileLock);
+    const juce::ScopedLock rl (readLock);
+
+    {
+        const juce::SpinLock::ScopedLockType fl (fileLock);
+
+        if (loaded != nullptr)
+            loaded->prepare (blockSize, deviceRate);
+    }
 
     if (loaded != nullptr)
-        loaded->prepare (blockSize, deviceRate);
+        loaded->readAhead (piecesQueuedOnRewind);
 }
 
 void AudioFilePlaybackDevice::releaseResources()
 {
-    const juce::SpinLock::ScopedLockType fl (fileLock);
+    const juce::ScopedLock rl (readLock);
 
     if (loaded != nullptr)
         loaded->resampler.releaseResources();
@@ -70,11 +174,13 @@ void AudioFilePlaybackDevice::processBlock (juce::AudioBuffer<float>&, juce::Aud
 
     const juce::SpinLock::ScopedTryLockType fl (fileLock);
 
-    if (! fl.isLocked() || loaded == nullptr)
+    // The state is looked at again under the lock: a stop that rewound the file while this block
+    // waited must not be followed by one more block played from the rewound position.
+    if (! fl.isLocked() || loaded == nullptr || state.load() != PlaybackState::playing)
         return;
 
     if (! loaded->hasEnded())
-        loaded->resampler.getNextAudioBlock (info);
+        loaded->play (info);
 
     if (loaded->hasEnded())
         reachedEnd.store (true);
@@ -84,18 +190,24 @@ void AudioFilePlaybackDevice::setPlaybackState (PlaybackState newState, juce::No
 {
     {
         const juce::ScopedLock sl (controlLock);
+        const juce::ScopedLock rl (readLock);
+        auto rewound = false;
 
         {
             const juce::SpinLock::ScopedLockType fl (fileLock);
 
             // Stopped and idle rewind; playing a file that has run out starts it again.
-            if (loaded != nullptr && (newState == PlaybackState::stopped || newState == PlaybackState::idle
-                                       || (newState == PlaybackState::playing && loaded->hasEnded())))
-                loaded->rewind();
+            rewound = loaded != nullptr && (newState == PlaybackState::stopped || newState == PlaybackState::idle
+                                             || (newState == PlaybackState::playing && loaded->hasEnded()));
+            if (rewound)
+                loaded->seek (0);
+
+            reachedEnd.store (false);
+            state.store (newState);
         }
 
-        reachedEnd.store (false);
-        state.store (newState);
+        if (rewound)
+            loaded->readAhead (piecesQueuedOnRewind);
     }
 
     listeners.call ([newState] (Listener& l) { l.playbackStateChanged (newState); });
@@ -122,10 +234,15 @@ bool AudioFilePlaybackDevice::loadFileIntoTransport (const juce::File& file)
 
     auto fresh = open (file);
 
+    // The new file is queued up here, on the loading thread, before anyone else can see it.
     if (fresh != nullptr)
+    {
         fresh->prepare (blockSize, deviceRate);
+        fresh->readAhead (std::numeric_limits<int>::max());
+    }
 
     {
+        const juce::ScopedLock rl (readLock);
         const juce::SpinLock::ScopedLockType fl (fileLock);
         std::swap (loaded, fresh);
     }
@@ -159,4 +276,10 @@ void AudioFilePlaybackDevice::deliverPendingEvents()
 
     if (reachedEnd.exchange (false) && state.load() == PlaybackState::playing)
         setPlaybackState (PlaybackState::stopped, juce::sendNotification);
+}
+
+int AudioFilePlaybackDevice::useTimeSlice()
+{
+    const juce::ScopedLock rl (readLock);
+    return loaded != nullptr && loaded->readPiece() ? 0 : idleReadAheadMilliseconds;
 }

@@ -8,14 +8,16 @@
     the samples page's play buttons preview catalogued recordings with it.
 
     Files are loaded and the state is changed from worker threads or the message thread; those
-    control calls take turns under one lock. The loaded file is handed to the audio thread under
-    a spin lock that control calls hold only for a swap or a seek, and that the audio thread only
-    tries: in the rare block where a swap is under way it plays nothing, and it never waits.
-    When the file has run out the audio thread raises a flag, and the message thread then moves
-    the state to stopped. Nothing here waits for the audio callback, so the player behaves the
-    same whether or not a device is running.
+    control calls take turns under one lock. The file is read, decoded and resampled ahead of
+    need on a thread of its own, into a lock-free queue that the audio thread only copies from,
+    so the audio thread never touches the disk, a decoder or a lock it could wait on. The queue is
+    handed to the audio thread under a spin lock that control calls hold only for a swap or a
+    seek, and that the audio thread only tries: in the rare block where a swap is under way it
+    plays nothing, and it never waits. When the file has run out the audio thread raises a flag,
+    and the message thread then moves the state to stopped. Nothing here waits for the audio
+    callback, so the player behaves the same whether or not a device is running.
 */
-class AudioFilePlaybackDevice
+class AudioFilePlaybackDevice : private juce::TimeSliceClient
 {
 public:
     enum class PlaybackState : int
@@ -40,7 +42,7 @@ public:
 
     /** Registers WAV, AIFF, FLAC and Ogg Vorbis. Message thread. */
     AudioFilePlaybackDevice();
-    ~AudioFilePlaybackDevice();
+    ~AudioFilePlaybackDevice() override;
 
     void prepareToplay (int samplesPerBlockExpected, double sampleRate);
     void releaseResources();
@@ -69,6 +71,7 @@ private:
 
     void deliverPendingEvents();
     std::unique_ptr<LoadedFile> open (const juce::File& file);
+    int useTimeSlice() override;
 
     juce::AudioFormatManager formatManager;
 
@@ -77,13 +80,15 @@ private:
     int blockSize = 512;                 // under controlLock
     double deviceRate = 44100.0;         // under controlLock
 
+    juce::CriticalSection readLock;      // reading ahead into the loaded file's queue; never the audio thread
     juce::SpinLock fileLock;             // the audio thread only tries it
-    std::unique_ptr<LoadedFile> loaded;  // under fileLock
+    std::unique_ptr<LoadedFile> loaded;  // swapped under readLock and fileLock, so either keeps it
 
     std::atomic<PlaybackState> state { PlaybackState::idle };
     std::atomic<bool> reachedEnd { false }, fileLoaded { false };
 
     PeriodicCallback eventPoll;
+    juce::TimeSliceThread readAheadThread { "Sample player read-ahead" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioFilePlaybackDevice)
 };

@@ -150,9 +150,9 @@ void NewProjectAudioProcessor::captureAndRecord (juce::AudioBuffer<float>& outpu
         }
         else
         {
-            const auto wasEmpty = recordBuffer.getNumFrames() == 0;
-
-            if (recordBuffer.append (captureBlock, numFrames) && wasEmpty)
+            // The first block of a recording is the one that leaves exactly its own length: a
+            // length looked at before the append could belong to a recording cleared meanwhile.
+            if (recordBuffer.append (captureBlock, numFrames) && recordBuffer.getNumFrames() == numFrames)
             {
                 hasRecordedData = true;
                 recordingStarted = true;
@@ -190,8 +190,15 @@ void NewProjectAudioProcessor::deliverAudioThreadEvents()
     if (std::exchange (clearNoticePending, false))
         listeners.call ([] (ProcessorListener& l) { l.recordingDataAvailable (false); });
 
-    if (recordingStarted.exchange (false) && hasRecordedData.load())
-        listeners.call ([] (ProcessorListener& l) { l.recordingDataAvailable (true); });
+    // An append that raced a clear raises the flags for a recording that is empty again: the
+    // length decides, and the next append into the new recording raises them anew.
+    if (recordingStarted.exchange (false))
+    {
+        hasRecordedData = getRecordedLength() > 0;
+
+        if (hasRecordedData.load())
+            listeners.call ([] (ProcessorListener& l) { l.recordingDataAvailable (true); });
+    }
 
     const auto state = previewState.load();
 
@@ -219,8 +226,12 @@ void NewProjectAudioProcessor::setRecording (bool shouldRecord)
     recordingState = shouldRecord ? RecordingState::recording : RecordingState::notRecording;
     setTrimRange (0.0f, 1.0f);
 
+    // A stopped take leaves the preview at the recording's start, as a freshly built preview
+    // would be: a position from an earlier take or from before a clear points into other audio.
     if (shouldRecord)
         savedToFile = false;
+    else
+        previewSource.setNextReadPosition (loopRange.startSample);
 
     const auto state = recordingState;
     listeners.call ([state] (ProcessorListener& l) { l.recordingStateChanged (state); });
@@ -239,10 +250,16 @@ void NewProjectAudioProcessor::setPlaybackState (PlaybackState newState, juce::N
 
 void NewProjectAudioProcessor::clearRecordingBuffer()
 {
-    recordBuffer.clear();
+    // The flags go down before the frames: the first append into the emptied recording may
+    // come at once and must find them down, or its notice would be lost.
     hasRecordedData = false;
     recordingStarted = false;
     clearNoticePending = true;
+    recordBuffer.clear();
+
+    // A take that goes on must find room in the next block, not only after the next poll.
+    if (isRecording.load())
+        prepareRecordingRoom();
 
     // The range is taken over the emptied recording, so nothing describes frames that are gone.
     setTrimRange (0.0f, 1.0f);

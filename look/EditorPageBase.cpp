@@ -36,13 +36,12 @@ void EditorPageBase::showPopupPage (const juce::String& name, BoundsFunction bou
     owner->addAndMakeVisible (popup.get());
     auto* object = popupPages.add (new PopupPageObject { std::move (boundsFunction), std::move (popup) });
 
+    // Current before it opens: a popup made while this one opens stays unopened behind it, and
+    // one that closes itself while opening leaves the stack through pageClosing like any other.
     if (currentPopup == nullptr)
     {
+        currentPopup = object;
         object->page->openPage();
-
-        // A popup may close itself while it opens.
-        if (popupPages.contains (object))
-            currentPopup = object;
     }
 
     componentMovedOrResized (*owner, true, true);
@@ -73,10 +72,8 @@ void EditorPageBase::pageClosing (Page* page)
 
     if (auto* newest = popupPages.getLast())
     {
+        currentPopup = newest;
         newest->page->openPage();
-
-        if (popupPages.contains (newest))
-            currentPopup = newest;
     }
 }
 

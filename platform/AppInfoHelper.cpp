@@ -89,7 +89,13 @@ juce::File AppInfoHelper::getProcessFolder (int pid) const
 
 juce::File AppInfoHelper::getExecutable (int pid) const
 {
-    const auto link = getProcessFolder (pid).getChildFile ("exe");
+    const auto processFolder = getProcessFolder (pid);
+
+    // No such process: the empty File's child would be a path at the file-system root.
+    if (processFolder == juce::File())
+        return {};
+
+    const auto link = processFolder.getChildFile ("exe");
 
     if (! link.isSymbolicLink())
         return {};
@@ -140,7 +146,9 @@ std::optional<AppInfoHelper::DesktopEntry> AppInfoHelper::findDesktopEntry (cons
         if (! folder.isDirectory())
             continue;
 
-        auto files = folder.findChildFiles (juce::File::findFiles, true, "*.desktop");
+        // Linked folders are followed (distributions link entries in), but a link back up the
+        // tree must not send the search round for ever.
+        auto files = folder.findChildFiles (juce::File::findFiles, true, "*.desktop", juce::File::FollowSymlinks::noCycles);
         files.sort();
 
         for (const auto& file : files)
@@ -218,11 +226,13 @@ bool AppInfoHelper::isProgramOf (const juce::String& commandLine, const juce::Fi
 
 juce::File AppInfoHelper::findIconFile (const juce::String& iconName) const
 {
-    if (juce::File::isAbsolutePath (iconName))
+    // Only a leading '/' makes an absolute icon path: a .desktop file's "~" is not the home folder.
+    if (iconName.startsWithChar ('/'))
         return juce::File (iconName).existsAsFile() ? juce::File (iconName) : juce::File();
 
-    // Theme names carry no folders; anything else is not an icon name.
-    if (iconName.containsChar ('/'))
+    // Theme names carry no folders. A leading '~' would make getChildFile() leave the theme
+    // folder too (it reads "~name" as another user's home or a path relative to the working one).
+    if (iconName.isEmpty() || iconName.containsChar ('/') || iconName.startsWithChar ('~'))
         return {};
 
     juce::Array<juce::File> candidates;

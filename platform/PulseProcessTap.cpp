@@ -150,6 +150,9 @@ PulseProcessTap::Status PulseProcessTap::destroyProcessTap (ObjectID tapID)
 
     PulseContext::ScopedLock lock (context);
 
+    // The moves back wait for the server, and meanwhile the subscription still hears of new
+    // streams: one adopted then would be left on a sink that is about to be unloaded.
+    tap->closing = true;
     moveStreamsBack();
 
     // The tap's sink is the device's only source: the device stops before the sink goes.
@@ -166,6 +169,7 @@ PulseProcessTap::Status PulseProcessTap::destroyProcessTap (ObjectID tapID)
 bool PulseProcessTap::adopt (const pa_sink_input_info& info)
 {
     if (tap == nullptr
+         || tap->closing
          || info.sink == tap->sinkIndex
          || tap->originalSinks.count (info.index) != 0
          || juce::String (pa_proplist_gets (info.proplist, processIdProperty)) != juce::String (tap->description.process))

@@ -88,6 +88,7 @@ private:
         juce::uint32 sinkIndex = PA_INVALID_INDEX;
         std::map<juce::uint32, juce::uint32> originalSinks;     // moved stream -> sink it came from
         std::vector<juce::uint32> pendingMoves;                 // found open when the tap was created
+        bool closing = false;   // set while the streams go back: a stream moved here then would stay
     };
 
     struct Device

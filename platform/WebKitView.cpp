@@ -231,6 +231,11 @@ void WebKitView::embedInto (unsigned long hostWindow)
         return;
 
     plug = gtk_plug_new ((Window) hostWindow);
+
+    // A host that goes first hands the plug back to the root window, which GtkPlug takes for a
+    // close request: it would destroy itself and the page with it, under this view's feet. The
+    // plug ends with this view and no earlier.
+    g_signal_connect (plug, "delete-event", G_CALLBACK (gtk_true), nullptr);
     gtk_container_add (GTK_CONTAINER (plug), webView);
     gtk_widget_show_all (plug);
 }

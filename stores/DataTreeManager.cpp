@@ -181,10 +181,12 @@ bool DataTreeManager::writeToFile()
     // Until this write succeeds the change is still owed to the file.
     savePending = true;
 
-    const juce::InterProcessLock::ScopedLockType lock (saveFileLock);
-
-    if (! lock.isLocked())
+    // Another copy of the program holds the lock only while it writes; one that hangs must not
+    // hang this one, so the wait is bounded and the change stays owed to a later save.
+    if (! saveFileLock.enter (saveLockTimeoutMs))
         return false;
+
+    const juce::ScopeGuard releaseLock { [this] { saveFileLock.exit(); } };
 
     juce::TemporaryFile temporary (saveFile);
 

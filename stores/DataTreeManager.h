@@ -73,6 +73,9 @@ public:
 
     static constexpr double minSaveIntervalMs = 9000.0;
 
+    /** Longest wait for the inter-process "saveLock" before a save gives up (and stays pending). */
+    static constexpr int saveLockTimeoutMs = 5000;
+
 protected:
     /** Adds the store's sections with their default properties to the given tree. */
     virtual void createNewStatTree (juce::ValueTree& tree) = 0;

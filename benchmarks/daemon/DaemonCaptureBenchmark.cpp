@@ -76,8 +76,16 @@ namespace
                               server.getClientEnvironment());
 
         // parec's first data from the monitor can take a moment: measure from then on.
-        while (recording.getSize() == 0 && parec.isRunning())
+        const auto parecDeadline = juce::Time::getMillisecondCounter() + 10000;
+
+        while (recording.getSize() == 0 && parec.isRunning() && juce::Time::getMillisecondCounter() < parecDeadline)
             juce::Thread::sleep (10);
+
+        if (recording.getSize() == 0)
+        {
+            state.SkipWithError ("parec recorded nothing");
+            return;
+        }
 
         for (auto _ : state)
         {

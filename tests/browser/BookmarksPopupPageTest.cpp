@@ -121,6 +121,54 @@ TEST_F (BookmarksPopupPageTest, OnlyWebIconAddressesAreFetched)
     }
 }
 
+TEST_F (BookmarksPopupPageTest, OnlyIconsAndPngDataAreDecoded)
+{
+    // JUCE's JPEG and GIF readers crash or read out of bounds on corrupt data, so a downloaded
+    // icon in those formats is never handed to them.
+    const auto encode = [] (juce::ImageFileFormat& format)
+    {
+        juce::Image image (juce::Image::RGB, 4, 4, true);
+        juce::MemoryOutputStream out;
+        format.writeImageToStream (image, out);
+        return out.getMemoryBlock();
+    };
+
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0, 0, 0, 0, 0xff,
+                                  0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b };
+    const unsigned char ico[] = { 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 22, 0, 0, 0,
+                                  40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 255, 0, 0, 0, 0 };
+
+    struct Case { const char* name; juce::MemoryBlock data; bool shown; };
+
+    const std::vector<Case> cases {
+        { "png-named.jpg", encode (png),                                 true },
+        { "real.png",      encode (png),                                 true },
+        { "real.ico",      juce::MemoryBlock (ico, sizeof (ico)),        true },
+        { "real.jpg",      encode (jpeg),                                false },
+        { "real.gif",      juce::MemoryBlock (gif, sizeof (gif)),        false },
+    };
+
+    for (auto& c : cases)
+    {
+        const juce::String address = juce::String ("https://icons.example/") + c.name;
+        ASSERT_TRUE (AssetManager::getCacheFile (juce::URL (address)).replaceWithData (c.data.getData(), c.data.getSize()));
+
+        auto* popup = openPopup();
+        ASSERT_NE (popup, nullptr);
+        popup->provideFaviconUrl (address);
+        pumpMessagesFor (200);
+
+        EXPECT_EQ (popup->isFaviconLoaded(), c.shown) << c.name;
+        EXPECT_EQ (popup->spinner.isVisible(), ! c.shown) << c.name;
+
+        popup->closePage();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return popups.getNumPopupPages() == 0; }, 2000)) << c.name;
+    }
+}
+
 TEST_F (BookmarksPopupPageTest, LayoutKeepsRowsAtLeastFiftyHigh)
 {
     auto* popup = openPopup();

@@ -272,7 +272,7 @@ TEST (ICOLoader, SizeByteZeroCountsAsZeroNot256)
     EXPECT_EQ (image.getWidth(), 48);
 }
 
-TEST (ICOLoader, DecodesPngEntriesWithJucesReader)
+TEST (ICOLoader, DecodesPngEntries)
 {
     juce::Image source (juce::Image::ARGB, 20, 10, true);
     source.setPixelAt (3, 4, juce::Colour (0xff123456));

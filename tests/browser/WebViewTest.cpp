@@ -6,6 +6,7 @@
 #include "FakeInput.h"
 #include "FavoritesBar.h"
 #include "KVWebViewer.h"
+#include "NativeViewHost.h"
 #include "SettingsFirstRunDone.h"
 
 #include <LocalHttpServer.h>
@@ -329,6 +330,121 @@ TEST_F (WebViewTest, TheViewFollowsItsParentWhenThatMoves)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelAt (viewer->getScreenBounds().getCentre()) == juce::Colour (0xffff0000)
                                                && pixelAt (window->getScreenBounds().getTopLeft() + juce::Point<int> (10, 10))
                                                       == juce::Colour (0xff0000ff); }, 5000));
+}
+
+TEST_F (WebViewTest, ListenersAreToldInTheOrderTheyWereAddedAndMayRemoveOneAnother)
+{
+    struct CallingListener : choc::ui::WebView::WebViewListener
+    {
+        void sourceChanged (std::wstring) override   { onChange(); }
+        std::function<void()> onChange;
+    };
+
+    std::vector<int> calls;
+    std::array<CallingListener, 3> listeners;
+    listeners[0].onChange = [&] { calls.push_back (0); viewer->removeListener (&listeners[2]); };
+    listeners[1].onChange = [&] { calls.push_back (1); };
+    listeners[2].onChange = [&] { calls.push_back (2); };
+
+    for (auto& l : listeners)
+        viewer->addListener (&l);
+
+    ASSERT_TRUE (loadAndWait (url ("/first.html")));
+
+    for (auto& l : listeners)
+        viewer->removeListener (&l);
+
+    EXPECT_EQ (calls, (std::vector<int> { 0, 1 }));
+}
+
+TEST_F (WebViewTest, AListenerMayDeleteTheViewWhileBeingTold)
+{
+    struct DeletingListener : choc::ui::WebView::WebViewListener
+    {
+        explicit DeletingListener (std::unique_ptr<KVWebViewer>& v) : viewerToDelete (v) {}
+        void sourceChanged (std::wstring) override   { viewerToDelete.reset(); }
+        std::unique_ptr<KVWebViewer>& viewerToDelete;
+    };
+
+    viewer->removeListener (&listener);
+    DeletingListener deleter (viewer);
+    RecordingListener later;
+    viewer->addListener (&deleter);
+    viewer->addListener (&later);
+
+    viewer->navigate (url ("/first.html").toStdString());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return viewer == nullptr; }, 20000));
+    pumpMessagesFor (300);
+    EXPECT_TRUE (later.urls.empty());
+}
+
+TEST_F (WebViewTest, AScriptStillRunningWhenTheViewGoesIsNeverAnswered)
+{
+    ASSERT_TRUE (loadAndWait (url ("/second.html")));
+
+    auto answered = std::make_shared<bool> (false);
+    viewer->evaluateJavascript ("var end = Date.now() + 500; while (Date.now() < end) {} 1",
+                                [answered] (const std::string&, const juce::var&) { *answered = true; });
+    pumpMessagesFor (50);
+
+    viewer->removeListener (&listener);
+    viewer.reset();
+    pumpMessagesFor (1500);
+    EXPECT_FALSE (*answered);
+}
+
+TEST_F (WebViewTest, TheViewOutlivesAHostThatGoesFirst)
+{
+    choc::ui::WebView view;
+    RecordingListener heard;
+    view.addListener (&heard);
+
+    auto host = std::make_unique<NativeViewHost>();
+    window->addAndMakeVisible (*host);
+    host->setBounds (0, 0, 40, 40);
+    host->setView (view.getNativeView());
+
+    view.navigate (url ("/first.html").toStdString());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return heard.urls.size() == 1; }, 20000));
+
+    // The plug goes back to the root window; the page in it must stay alive and loading.
+    host.reset();
+    pumpMessagesFor (500);
+
+    view.navigate (url ("/second.html").toStdString());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return heard.urls.size() == 2; }, 20000));
+    EXPECT_EQ (heard.urls.back(), url ("/second.html"));
+    EXPECT_EQ (evaluate ("1").error, "");   // the fixture's view is untouched too
+
+    view.removeListener (&heard);
+}
+
+TEST_F (WebViewTest, AViewTakenBackBeforeItsPlugIsMadeCanBeHostedLater)
+{
+    choc::ui::WebView view;
+    RecordingListener heard;
+    view.addListener (&heard);
+
+    NativeViewHost host;
+    window->addAndMakeVisible (host);
+    host.setBounds (0, 0, 40, 40);
+    host.setView (view.getNativeView());
+    host.setView (nullptr);
+    pumpMessagesFor (200);
+
+    host.setView (view.getNativeView());
+    view.navigate (url ("/red.html").toStdString());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return heard.urls.size() == 1; }, 20000));
+
+    const auto centre = host.getScreenBounds().getCentre();
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+    {
+        const auto shot = display.capture();
+        return shot.isValid() && shot.getPixelAt (centre.x, centre.y) == juce::Colour (0xffff0000);
+    }, 10000));
+
+    window->removeChildComponent (&host);
+    view.removeListener (&heard);
 }
 
 //==============================================================================

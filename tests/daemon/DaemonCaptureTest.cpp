@@ -1,4 +1,5 @@
 #include "DaemonUnderTest.h"
+#include "MessagePump.h"
 #include "PulseProcessTap.h"
 #include "ToneAnalysis.h"
 
@@ -16,20 +17,7 @@ namespace
     constexpr float playedLevel = 0.5f;
     constexpr int noProcess = 99999999;     // above any pid the kernel hands out
 
-    bool eventually (const std::function<bool()>& condition, int timeoutMs = 8000)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= deadline)
-                return false;
-
-            juce::Thread::sleep (100);
-        }
-
-        return true;
-    }
+    constexpr int settleTimeoutMs = 8000;
 
     double level (const std::vector<float>& frames, double frequency, double sampleRate = rate)
     {
@@ -138,11 +126,11 @@ TEST_F (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
         ASSERT_TRUE (daemon.send (c.messageId, DaemonUnderTest::pidPayload (tone440.getPid())));
         EXPECT_TRUE (daemon.noReplyFor (300));
 
-        EXPECT_TRUE (eventually ([&]
+        EXPECT_TRUE (pumpMessagesUntil ([&]
         {
             const auto heard = mainMonitor();
             return carries (heard, 1000.0) && (c.heardByUser ? carries (heard, 440.0) : lacks (heard, 440.0));
-        }));
+        }, settleTimeoutMs));
 
         const auto captured = ring();
         EXPECT_TRUE (carries (captured, 440.0)) << level (captured, 440.0);
@@ -195,7 +183,7 @@ TEST_F (DaemonCaptureTest, StopRequestStopsTheRingAndReturnsTheStreams)
     startCapturing440();
 
     ASSERT_TRUE (daemon.send (3));
-    EXPECT_TRUE (eventually ([&] { return allStreamsOn (tone440.getPid(), "main"); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (tone440.getPid(), "main"); }, settleTimeoutMs));
     EXPECT_FALSE (server.getSinkNames().contains (daemon.privateSinkName()));
     EXPECT_FALSE (daemon.waitForFrames (1, 500));
     EXPECT_TRUE (daemon.noReplyFor (100));
@@ -246,8 +234,17 @@ TEST_F (DaemonCaptureTest, AbandonedPrivateSinksAreRemovedAtConnection)
 }
 
 //==============================================================================
+/*  Every way the daemon can be told to end, each while it captures. */
+enum class Ending { quitMessage, sigterm, sigint, lostConnection, heartbeatsStopped };
+
+static std::string nameOf (Ending ending)
+{
+    constexpr const char* names[] = { "QuitMessage", "SIGTERM", "SIGINT", "LostConnection", "HeartbeatsStopped" };
+    return names[(int) ending];
+}
+
 class DaemonEndingTest : public DaemonCaptureTest,
-                         public ::testing::WithParamInterface<int>
+                         public ::testing::WithParamInterface<Ending>
 {
 };
 
@@ -255,14 +252,21 @@ TEST_P (DaemonEndingTest, EndsWithCodeZeroAndLeavesNothingBehind)
 {
     startCapturing440();
 
-    if (GetParam() == 1)
-        ASSERT_TRUE (daemon.send (1));
-    else
-        daemon.getProcess().sendSignal (GetParam());
+    switch (GetParam())
+    {
+        case Ending::quitMessage:       ASSERT_TRUE (daemon.send (1)); break;
+        case Ending::sigterm:           daemon.getProcess().sendSignal (SIGTERM); break;
+        case Ending::sigint:            daemon.getProcess().sendSignal (SIGINT); break;
+        case Ending::lostConnection:    daemon.closeLink(); break;
+        case Ending::heartbeatsStopped: daemon.stopHeartbeats(); break;
+    }
 
-    EXPECT_EQ (daemon.getProcess().waitForExit (5000), 0);
+    // The watchdog needs six ticks; everything else ends the daemon at once.
+    EXPECT_EQ (daemon.getProcess().waitForExit (GetParam() == Ending::heartbeatsStopped ? 12000 : 5000), 0);
     expectCleanEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P (QuitMessageAndSignals, DaemonEndingTest, ::testing::Values (1, SIGTERM, SIGINT),
-                          [] (const auto& info) { return std::string (info.param == 1 ? "QuitMessage" : info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+INSTANTIATE_TEST_SUITE_P (EveryEnding, DaemonEndingTest,
+                          ::testing::Values (Ending::quitMessage, Ending::sigterm, Ending::sigint,
+                                             Ending::lostConnection, Ending::heartbeatsStopped),
+                          [] (const auto& info) { return nameOf (info.param); });

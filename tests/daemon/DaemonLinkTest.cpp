@@ -60,9 +60,11 @@ TEST (DaemonLinkTest, HeartbeatsKeepTheDaemonAndTheirAbsenceEndsIt)
     EXPECT_FALSE (daemon.getProcess().waitForExit (8000).has_value());
     EXPECT_TRUE (daemon.bufferNameExists());
 
+    // The watchdog counts from the last heartbeat, which went out up to a second before the stop.
     daemon.stopHeartbeats();
-    const auto seconds = secondsUntilExit (daemon.getProcess(), 10000);
-    EXPECT_GT (seconds, 4.5);
+    EXPECT_EQ (daemon.getProcess().waitForExit (10000), 0);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - daemon.getLastHeartbeatTime()) / 1000.0;
+    EXPECT_GT (seconds, 4.8);
     EXPECT_LT (seconds, 7.5);
     EXPECT_FALSE (daemon.bufferNameExists());
 }
@@ -88,7 +90,7 @@ TEST (DaemonLinkTest, WithoutAnApplicationTheDaemonEndsAfterSixTicks)
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     EXPECT_GT (seconds, 5.0);
     EXPECT_LT (seconds, 10.0);
-    EXPECT_FALSE (juce::File ("/dev/shm/jshmqvDaemonAlone" + juce::String (getpid())).exists());
+    EXPECT_FALSE (juce::File ("/dev/shm" + SharedCaptureLayout::posixName ("qvDaemonAlone" + juce::String (getpid()))).exists());
 }
 
 TEST (DaemonLinkTest, AStartWithoutASoundServerFails)

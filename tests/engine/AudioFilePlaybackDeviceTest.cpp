@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
     using State = AudioFilePlaybackDevice::PlaybackState;
@@ -28,9 +30,12 @@ namespace
 
         ~Player()    { device.listeners.remove (&recorder); }
 
-        // One device block; what the player wrote (the block starts silent).
+        // One device block; what the player wrote (the block starts silent). Blocks follow each
+        // other at a steady pace, as a device asks for them, faster than real time but leaving
+        // the read-ahead thread its turn between them.
         juce::AudioBuffer<float> pull()
         {
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
             juce::AudioBuffer<float> block (2, blockSize);
             block.clear();
             juce::AudioSourceChannelInfo info (&block, 0, blockSize);
@@ -95,6 +100,42 @@ TEST (AudioFilePlaybackDevice, ResamplesToTheDeviceRate)
 
     EXPECT_NEAR ((double) played.size(), 44100.0, 600.0);
     EXPECT_NEAR (countRisingZeroCrossings (played) / ((double) played.size() / 44100.0), 1000.0, 10.0);
+}
+
+// A file several times longer than what is read ahead of the audio thread, pulled at a steady
+// pace: the reading thread keeps the queue filled, so the tone has no gap and nothing is lost.
+TEST (AudioFilePlaybackDevice, PlaysALongFileWithoutGaps)
+{
+    Folder folder;
+    Player player (48000.0);
+    ASSERT_TRUE (player.loadAndWaitUntilPlaying (folder.tone ("long.wav", 48000.0, 440.0, 3.0)));
+
+    std::vector<float> played;
+
+    for (int i = 0; i < 400 && player.device.getPlaybackState() == State::playing; ++i)
+    {
+        const auto block = player.pull();
+        played.insert (played.end(), block.getReadPointer (0), block.getReadPointer (0) + block.getNumSamples());
+        pumpMessagesFor (1);
+    }
+
+    EXPECT_EQ (player.device.getPlaybackState(), State::stopped);
+
+    while (! played.empty() && std::abs (played.back()) < 1.0e-4f)
+        played.pop_back();
+
+    EXPECT_NEAR ((double) played.size(), 144000.0, 600.0);
+
+    // A 440 Hz tone never stays near zero for more than a few frames; a gap would.
+    int quietRun = 0, longestQuietRun = 0;
+
+    for (auto sample : played)
+    {
+        quietRun = std::abs (sample) < 1.0e-4f ? quietRun + 1 : 0;
+        longestQuietRun = std::max (longestQuietRun, quietRun);
+    }
+
+    EXPECT_LT (longestQuietRun, 4);
 }
 
 // A file that played to its end stops, rewinds, and plays again when asked.

@@ -77,8 +77,10 @@ TEST (ProcessorConcurrency, ClearDuringATakeWhileTheViewReads)
     }
 
     rig.processor->setRecording (false);
+    rig.pump();
     const auto length = rig.processor->getRecordedLength();
     EXPECT_LE (length, rig.processor->recordBuffer.getCapacity());
+    EXPECT_EQ (rig.processor->hasRecordedData.load(), length > 0);
 
     juce::AudioBuffer<float> all (2, (int) juce::jmax ((juce::int64) 1, length));
     rig.processor->recordBuffer.read (all, 0, 0, (int) length);

@@ -108,6 +108,24 @@ TEST (ProcessorRecording, TakesAppendUntilCleared)
     EXPECT_EQ (rig.events.joinIntoString (", "), "data false, recording 1, data true");
 }
 
+// A clear while the take goes on: the very next block is recorded, before the message thread
+// has had a chance to prepare more room.
+TEST (ProcessorRecording, AClearDuringATakeKeepsTheNextBlock)
+{
+    ProcessorRig rig;
+    recordingRig (rig);
+    rig.processor->setRecording (true);
+    rig.captureBlock (0.25f);
+    rig.captureBlock (0.25f);
+
+    rig.processor->clearRecordingBuffer();
+    rig.captureBlock (0.75f);
+
+    ASSERT_EQ (rig.processor->getRecordedLength(), 512);
+    EXPECT_EQ (recordedChannel (*rig.processor, 0)[0], 0.75f);
+    EXPECT_EQ (recordedChannel (*rig.processor, 1)[511], 0.75f);
+}
+
 TEST (ProcessorRecording, TrimRangeMovesThePreviewInsideIt)
 {
     ProcessorRig rig;
@@ -164,6 +182,30 @@ TEST (ProcessorPreview, PlaysTheRangeThenStopsAndRewinds)
 
     rig.processor->setPlaybackState (PlaybackState::playing, juce::sendNotification);
     EXPECT_EQ (rig.captureBlock (0.9f).getSample (0, 0), 1024.0f / 1048576.0f);
+}
+
+// Stopping a take leaves the preview at the recording's start: a paused position from the
+// earlier recording does not carry over into the new one.
+TEST (ProcessorPreview, AStoppedTakeRewindsThePreview)
+{
+    ProcessorRig rig;
+    recordingRig (rig);
+    recordRampTake (rig, 10);
+
+    rig.processor->setPlaybackState (PlaybackState::playing, juce::sendNotification);
+    rig.captureBlock (0.9f);
+    rig.captureBlock (0.9f);
+    rig.processor->setPlaybackState (PlaybackState::paused, juce::sendNotification);
+    ASSERT_EQ (rig.processor->getPreviewPosition(), 1024);
+
+    rig.processor->clearRecordingBuffer();
+    recordRampTake (rig, 4);
+    EXPECT_EQ (rig.processor->getPreviewPosition(), 0);
+
+    rig.processor->setPlaybackState (PlaybackState::playing, juce::sendNotification);
+    const auto first = rig.captureBlock (0.9f);
+    EXPECT_EQ (first.getSample (0, 0), 0.0f);
+    EXPECT_EQ (first.getSample (1, 511), 511.0f / 1048576.0f);
 }
 
 namespace

@@ -117,3 +117,22 @@ TEST_F (FolderChooser, LayoutAndLook)
     EXPECT_TRUE (probe::near (image.getPixelAt (200, 5), lnf.controlColour2));
     row.setLookAndFeel (nullptr);
 }
+
+TEST (FolderChooserLifetime, ADialogAnsweringAfterTheRowWentIsIgnored)
+{
+    // The settings popup may close while the dialog is still open.
+    std::function<void (const juce::File&)> pendingAnswer;
+    int changes = 0;
+
+    {
+        SingleFileSelectingComponent row ([&] (juce::FileChooser&, int, std::function<void (const juce::File&)> onResult)
+                                          { pendingAnswer = std::move (onResult); });
+        row.onFileChanged = [&] { ++changes; };
+        row.chooseButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    ASSERT_TRUE (pendingAnswer != nullptr);
+    pendingAnswer (juce::File::getCurrentWorkingDirectory());
+    EXPECT_EQ (changes, 0);
+}

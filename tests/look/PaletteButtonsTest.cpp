@@ -272,7 +272,14 @@ TEST (Palette, IconButtonLayersAndFallbacks)
     button.setLookAndFeel (&lnf);
     auto image = probe::snapshot (button);
     EXPECT_TRUE (probe::isEmpty (image, { 0, 0, 100, 20 }));           // no background, icon inset by 25
-    EXPECT_GT (image.getPixelAt (50, 72).getAlpha(), 250);              // gradient-filled icon
+    EXPECT_GT (image.getPixelAt (50, 72).getAlpha(), 250);
+
+    // The gradient runs in the icon's own space (the square spans 5 .. 45 of it) from the own
+    // fill at y = 100 up to the fill with its hue turned at y = 0: near the top it is almost
+    // all the turned colour, lower down markedly less.
+    const auto turned = juce::Colours::green.withRotatedHue (0.1f);
+    EXPECT_TRUE (near (image.getPixelAt (50, 27), turned, 10));
+    EXPECT_LT (image.getPixelAt (50, 72).getBlue() + 15, image.getPixelAt (50, 27).getBlue());
     EXPECT_EQ (button.icon.getFill().colour, juce::Colours::green);    // own fill restored
 
     button.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);

@@ -126,7 +126,8 @@ TEST (PaletteSliders, SingleSliderThumbTriangle)
         { 110.0f, 10, 180, 111 },     // proportion 0.555...
         { 0.0f, 10, 180, 0 },         // left of x: clamped to 0
         { 500.0f, 10, 180, 199 },     // right of the track: clamped to W
-        { 50.0f, 10, 0, 0 },          // a track without width: proportion 0
+        { 50.0f, 10, 0, 0 },          // a track without width: proportion 0 ...
+        { 10.0f, 10, 0, 0 },          // ... also where 0 / 0 would give no number at all
     };
 
     for (const auto& c : cases)

@@ -160,6 +160,61 @@ TEST (PopupStack, ListenerOrderDoesNotMatterWhenThePopupDeletesItself)
     EXPECT_EQ (before.closings + after.closings, 1);
 }
 
+TEST (PopupStack, APopupThatClosesItselfWhileOpeningLeavesTheStack)
+{
+    // An alert with nothing to say goes again at once, as the first popup or after a close.
+    struct VanishingPopup : public TestPopup
+    {
+        using TestPopup::TestPopup;
+        void openPage() override  { TestPopup::openPage(); closePage(); }
+    };
+
+    Owner owner;
+    int destroyed = 0;
+    owner.createPopupPage<VanishingPopup> ("alertPage", centred, "Alert", &destroyed);
+
+    EXPECT_EQ (destroyed, 1);
+    EXPECT_EQ (owner.getNumPopupPages(), 0);
+    EXPECT_EQ (owner.getCurrentPopupPage(), nullptr);
+
+    owner.createPopupPage<TestPopup> ("settingsPage", centred, "Settings", &destroyed);
+    owner.createPopupPage<VanishingPopup> ("alertPage", centred, "Alert", &destroyed);
+    clickClose (owner.getPopupPage (0));
+
+    EXPECT_EQ (destroyed, 3);
+    EXPECT_EQ (owner.getNumPopupPages(), 0);
+    EXPECT_EQ (owner.getCurrentPopupPage(), nullptr);
+    EXPECT_EQ (owner.events, juce::StringArray ({ "open alertPage", "close alertPage", "open settingsPage",
+                                                  "close settingsPage", "open alertPage", "close alertPage" }));
+}
+
+TEST (PopupStack, APopupMadeWhileAnotherOpensWaitsBehindIt)
+{
+    // The owner raises an alert while the settings popup is opening: only one popup is open.
+    struct AlertingOwner : public Owner
+    {
+        void pageOpening (Page* p) override
+        {
+            Owner::pageOpening (p);
+
+            if (p->getName() == "settingsPage" && getNumPopupPages() == 1)
+                createPopupPage<TestPopup> ("alertPage", centred, "Alert");
+        }
+    };
+
+    AlertingOwner owner;
+    owner.createPopupPage<TestPopup> ("settingsPage", centred, "Settings");
+
+    ASSERT_EQ (owner.getNumPopupPages(), 2);
+    EXPECT_EQ (owner.getCurrentPopupPage(), owner.getPopupPage (0));
+    EXPECT_TRUE (owner.getPopupPage (1)->isVisible());
+    EXPECT_EQ (owner.events, juce::StringArray ({ "open settingsPage" }));
+
+    clickClose (owner.getPopupPage (1));
+    EXPECT_EQ (owner.getCurrentPopupPage(), owner.getPopupPage (0));
+    EXPECT_EQ (owner.events, juce::StringArray ({ "open settingsPage", "close alertPage", "open settingsPage" }));
+}
+
 TEST (PopupStack, DestroyingTheStackDeletesPopupsQuietlyAndLeavesTheOwner)
 {
     juce::Component owner;

@@ -114,6 +114,37 @@ TEST_F (AppInfoTest, NamesAndIconsTable)
     EXPECT_EQ (vector.icon.getPixelAt (64, 64).getRed(), 255) << "the SVG is drawn, not just sized";
 }
 
+TEST_F (AppInfoTest, IconNamesStayInsideTheIconFolders)
+{
+    // "~name" read as a path would be another user's home or a file in the working folder.
+    const juce::File outside (root.getFullPathName() + "/~escaped.png");
+    writePng (outside, 12);
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (root.setAsCurrentWorkingDirectory());
+
+    addProcess (110, "/opt/tilde/bin/tilde", "tilde");
+    addEntry ("tilde.desktop", "[Desktop Entry]\nType=Application\nName=Tilde\nExec=/opt/tilde/bin/tilde\nIcon=~escaped.png\n");
+
+    const DesktopAppInfo info (110, AppInfoHelper (locations));
+    previousFolder.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ (info.displayName, "Tilde");
+    EXPECT_FALSE (info.icon.isValid());
+}
+
+TEST_F (AppInfoTest, LinksBackUpTheApplicationsFolderEndTheSearch)
+{
+    // Two links to their own folder: followed blindly, the search would never end.
+    const auto applications = root.getChildFile ("applications");
+
+    for (const auto* name : { "loopA", "loopB" })
+        ASSERT_EQ (symlink (".", applications.getChildFile (name).getFullPathName().toRawUTF8()), 0);
+
+    const DesktopAppInfo info (101, AppInfoHelper (locations));
+    EXPECT_EQ (info.displayName, "Fake Player");
+    EXPECT_EQ (info.icon.getWidth(), 48);
+}
+
 TEST_F (AppInfoTest, CopiesShareTheIconPixels)
 {
     const DesktopAppInfo original (101, AppInfoHelper (locations));

@@ -133,6 +133,7 @@ TEST_F (AssetManagerTest, DownloadsOnceThenAnswersFromTheCache)
 TEST_F (AssetManagerTest, FailedDownloadsLeaveNoFile)
 {
     server.serve ("/empty.ico", juce::MemoryBlock(), "image/x-icon");
+    server.serveCutShort ("/cut.ico", juce::MemoryBlock ("first part", 10), 4096);
     const auto refusedPort = RawLinkPeer::findFreePort();
     AssetManager assets (clock.function(), shortTimeoutMs);
     const auto before = assetFiles();
@@ -140,6 +141,7 @@ TEST_F (AssetManagerTest, FailedDownloadsLeaveNoFile)
     const juce::String addresses[] = {
         server.getUrl ("/missing.ico"),                                   // 404
         server.getUrl ("/empty.ico"),                                     // 200 with no body
+        server.getUrl ("/cut.ico"),                                       // body cut off half-way
         "http://127.0.0.1:" + juce::String (refusedPort) + "/icon.ico",   // connection refused
     };
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
     juce::ValueTree section (const char* type, std::initializer_list<std::pair<const char*, juce::var>> properties)
@@ -14,6 +18,40 @@ namespace
             tree.setProperty (name, value, nullptr);
 
         return tree;
+    }
+
+    /**
+        True when another process can take "saveLock" (JUCE keeps it as a record lock on a file
+        of that name in /var/tmp, or /tmp). Other tests' stores hold it for a moment while they
+        save, so a few tries are made.
+    */
+    bool anotherProcessCanTakeTheSaveLock()
+    {
+        const auto folder = juce::File ("/var/tmp").isDirectory() ? juce::File ("/var/tmp") : juce::File ("/tmp");
+        const std::string path = folder.getChildFile ("saveLock").getFullPathName().toStdString();
+
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            const auto child = fork();
+
+            if (child == 0)
+            {
+                const int fd = open (path.c_str(), O_RDWR);
+                struct flock lock {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                _exit (fd >= 0 && fcntl (fd, F_SETLK, &lock) == 0 ? 0 : 1);
+            }
+
+            int status = 0;
+
+            if (child > 0 && waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0)
+                return true;
+
+            juce::Thread::sleep (20);
+        }
+
+        return false;
     }
 
     class DataTreeManagerTest : public ::testing::Test
@@ -179,6 +217,18 @@ TEST_F (DataTreeManagerTest, FailedSaveDoesNotOpenTheWindow)
     store.save();  // right after: the failed attempt did not start the 9-second window
     EXPECT_EQ (readStoreFile (TestStore::file()).getChild (0).getProperty ("name").toString(), "blocked");
     EXPECT_FALSE (store.hasPendingSave());
+}
+
+TEST_F (DataTreeManagerTest, SavesLeaveTheInterProcessLockFree)
+{
+    TestStore store (clock.function());
+    clock.advance (10000);
+    store.setProperty (0, "name", "saved");
+    store.save();
+    ASSERT_FALSE (store.hasPendingSave());
+
+    // A lock kept after a save would stop every other copy of the program from saving.
+    EXPECT_TRUE (anotherProcessCanTakeTheSaveLock());
 }
 
 TEST_F (DataTreeManagerTest, ArrayAndNumberHelpers)

@@ -52,7 +52,8 @@ DaemonUnderTest::DaemonUnderTest (const PulseServer* server)
     {
         while (heartbeating)
         {
-            send (2);
+            if (send (2))
+                lastHeartbeat = juce::Time::getMillisecondCounterHiRes();
 
             for (int i = 0; i < 20 && heartbeating; ++i)
                 std::this_thread::sleep_for (std::chrono::milliseconds (50));

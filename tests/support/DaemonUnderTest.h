@@ -24,7 +24,7 @@ public:
     /** True once the daemon has connected to the peer. */
     bool isConnected() const noexcept           { return connected; }
 
-    pid_t getPid() const noexcept               { return daemon->getPid(); }
+    pid_t getPid() const noexcept               { return daemon != nullptr ? daemon->getPid() : -1; }
     SpawnedProcess& getProcess() noexcept       { return *daemon; }
 
     bool send (int messageId, const juce::var& payload = {}, const juce::String& sender = "plugin");
@@ -40,6 +40,9 @@ public:
 
     void stopHeartbeats();
     void closeLink();
+
+    /** When the last heartbeat went out, on juce::Time::getMillisecondCounterHiRes()'s clock. */
+    double getLastHeartbeatTime() const noexcept    { return lastHeartbeat; }
 
     /** True while the shared-memory object's name exists. */
     bool bufferNameExists() const;
@@ -68,5 +71,6 @@ private:
 
     std::mutex sendLock;
     std::atomic<bool> heartbeating { true };
+    std::atomic<double> lastHeartbeat { 0.0 };
     std::thread heartbeats;
 };

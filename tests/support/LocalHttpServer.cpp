@@ -20,7 +20,14 @@ LocalHttpServer::~LocalHttpServer()
 void LocalHttpServer::serve (const juce::String& path, const juce::MemoryBlock& body, const juce::String& contentType)
 {
     const juce::ScopedLock sl (lock);
-    resources[path] = { body, contentType };
+    resources[path] = { body, contentType, body.getSize() };
+}
+
+void LocalHttpServer::serveCutShort (const juce::String& path, const juce::MemoryBlock& body, size_t announcedLength)
+{
+    jassert (announcedLength > body.getSize());
+    const juce::ScopedLock sl (lock);
+    resources[path] = { body, "application/octet-stream", announcedLength };
 }
 
 void LocalHttpServer::serve (const juce::String& path, const juce::String& body, const juce::String& contentType)
@@ -108,11 +115,12 @@ void LocalHttpServer::handle (std::unique_ptr<juce::StreamingSocket> client)
     const auto status = resource.has_value() ? juce::String ("200 OK") : juce::String ("404 Not Found");
     const auto body = resource.has_value() ? resource->body : juce::MemoryBlock ("Not found", 9);
     const auto contentType = resource.has_value() ? resource->contentType : juce::String ("text/plain");
+    const auto announcedLength = resource.has_value() ? resource->announcedLength : body.getSize();
 
     juce::MemoryOutputStream response;
     response << "HTTP/1.1 " << status << "\r\n"
              << "Content-Type: " << contentType << "\r\n"
-             << "Content-Length: " << (int) body.getSize() << "\r\n"
+             << "Content-Length: " << (juce::int64) announcedLength << "\r\n"
              << "Connection: close\r\n\r\n";
     response.write (body.getData(), body.getSize());
 

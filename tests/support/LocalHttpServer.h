@@ -11,6 +11,8 @@
     content type), and every other path with 404. The query and anchor of a request are ignored
     when the path is matched. Each answer closes its connection.
 
+    A resource may also be served cut short: its Content-Length promises more than is sent.
+
     In silent mode it accepts connections and reads the request but never answers, which is how
     a hung server looks to a client: clients must give up on their own time-out.
 
@@ -27,6 +29,9 @@ public:
 
     void serve (const juce::String& path, const juce::MemoryBlock& body, const juce::String& contentType = "application/octet-stream");
     void serve (const juce::String& path, const juce::String& body, const juce::String& contentType = "application/json");
+
+    /** Announces a longer body than it sends, then closes: a transfer cut off half-way. */
+    void serveCutShort (const juce::String& path, const juce::MemoryBlock& body, size_t announcedLength);
 
     /** Stops answering (or answers again); connections are still accepted and held open. */
     void setSilent (bool shouldBeSilent);
@@ -45,6 +50,7 @@ private:
     {
         juce::MemoryBlock body;
         juce::String contentType;
+        size_t announcedLength = 0;
     };
 
     void run() override;

@@ -27,6 +27,14 @@ namespace
         return nullptr;
     }
 
+    /** Whether the display's lock names this server: a server writes its process id there
+        before it accepts connections, and one that finds the lock taken exits without writing. */
+    bool ownsDisplay (SpawnedProcess& server, int number)
+    {
+        const auto lock = juce::File ("/tmp/.X" + juce::String (number) + "-lock").loadFileAsString().trim();
+        return lock.isNotEmpty() && lock.getIntValue() == (int) server.getPid();
+    }
+
     juce::String textProperty (Display* d, ::Window w, const char* name)
     {
         Atom type;
@@ -95,6 +103,14 @@ XvfbDisplay::XvfbDisplay (int w, int h)
 
         if (auto* d = connectWhileRunning (*process, candidate, 10000))
         {
+            // Another test's server may have taken the number between the check above and the
+            // start: ours then exits, but this connection reached the other one.
+            if (! ownsDisplay (*process, number))
+            {
+                XCloseDisplay (d);
+                continue;
+            }
+
             connection = d;
             name = candidate;
             server = std::move (process);

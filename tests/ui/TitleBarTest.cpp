@@ -6,7 +6,7 @@ namespace
 {
     const juce::Colour bar (CustomTitleBarLNF::barColour);
 
-    juce::Image drawBar (CustomTitleBarLNF& lnf, const juce::String& name, int w, int h, bool active = true)
+    juce::Image drawBar (CustomTitleBarLNF& lnf, const juce::String& name, int w, int h)
     {
         juce::DocumentWindow window (name, juce::Colours::black, 0, false);
         window.setLookAndFeel (&lnf);
@@ -14,7 +14,6 @@ namespace
 
         {
             juce::Graphics g (image);
-            juce::ignoreUnused (active);
             lnf.drawDocumentWindowTitleBar (window, g, w, h, 0, w, nullptr, true);
         }
 
