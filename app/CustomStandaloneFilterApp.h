@@ -2,6 +2,8 @@
 
 #include "CustomStandaloneFilterWindow.h"
 
+#include <QuorvantelVersion.h>
+
 /** The application object: opens the shell settings, builds and shows the main window, and
     takes it down again at quit. */
 class CustomStandaloneFilterApp : public juce::JUCEApplication
@@ -10,7 +12,7 @@ public:
     CustomStandaloneFilterApp();
 
     const juce::String getApplicationName() override     { return name; }
-    const juce::String getApplicationVersion() override  { return "1.2.0"; }
+    const juce::String getApplicationVersion() override  { return Quorvantel::versionString; }
     bool moreThanOneInstanceAllowed() override           { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 

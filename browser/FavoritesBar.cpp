@@ -3,6 +3,7 @@
 #include "PngDecoder.h"
 
 #include <AssetManager.h>
+#include <QuorvantelVersion.h>
 #include <FontScale.h>
 #include <Palette.h>
 
@@ -28,7 +29,7 @@ FavoritesBar::FavoritesBar()
     aboutButton.addListener (this);
     samplesButton.addListener (this);
 
-    versionLabel.setText (versionText, juce::dontSendNotification);
+    versionLabel.setText (Quorvantel::versionString, juce::dontSendNotification);
 
     setupFavButtons();
     settings->dataTree.addListener (this);

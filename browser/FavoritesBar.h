@@ -50,7 +50,6 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
 
-    static constexpr const char* versionText = "1.2.0";
 
 private:
     void buttonClicked (juce::Button*) override;

@@ -18,7 +18,7 @@ public:
     /** Where the daemon meets the application, the shared buffer and the sound server. */
     struct Endpoints
     {
-        int port = DaemonIPM::applicationPort;
+        int port = IInterProcessManager::linkPort;
         juce::String bufferName = SharedCaptureLayout::bufferName;
         juce::String soundServer;       // empty: the default server
     };

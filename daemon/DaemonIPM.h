@@ -11,9 +11,7 @@ class DaemonIPM : public IInterProcessManager,
                   private juce::Timer
 {
 public:
-    static constexpr int applicationPort = 54346;
-
-    explicit DaemonIPM (int portNumber = applicationPort);
+    explicit DaemonIPM (int portNumber = linkPort);
     ~DaemonIPM() override;
 
     bool connectToSocket() override;

@@ -112,6 +112,15 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             hostIsPlaying = position->getIsPlaying();
 }
 
+void NewProjectAudioProcessor::copyLastCapturedBlock (juce::AudioBuffer<float>& destination) const
+{
+    const auto numChannels = juce::jmin (destination.getNumChannels(), captureRing.getNumChannels());
+    const auto numFrames = juce::jmin (destination.getNumSamples(), captureRing.getNumSamples());
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        destination.copyFrom (ch, 0, captureRing, ch, 0, numFrames);
+}
+
 void NewProjectAudioProcessor::captureAndRecord (juce::AudioBuffer<float>& output, int numFrames)
 {
     const auto numChannels = juce::jmin (output.getNumChannels(), captureBlock.getNumChannels());

@@ -58,7 +58,7 @@ public:
     /** The link listens on linkPort and the daemon is launched (with daemonArguments) only when
         daemonApp exists; captured audio is read from the shared buffer captureBufferName. */
     explicit NewProjectAudioProcessor (const juce::File& daemonApp = PluginIPM::getDefaultDaemonApp(),
-                                       int linkPort = PluginIPM::defaultPort,
+                                       int linkPort = IInterProcessManager::linkPort,
                                        const juce::String& captureBufferName = SharedCaptureLayout::bufferName,
                                        const juce::StringArray& daemonArguments = {});
     ~NewProjectAudioProcessor() override;
@@ -109,6 +109,10 @@ public:
     /** The preview's next frame, and seeking it. */
     juce::int64 getPreviewPosition() const                      { return previewSource.getNextReadPosition(); }
     void setPreviewPosition (juce::int64 frame)                 { previewSource.setNextReadPosition (frame); }
+
+    /** Copies the most recently captured frames into the destination, as many channels and
+        frames as both hold, for the level display. The audio thread never waits for it. */
+    void copyLastCapturedBlock (juce::AudioBuffer<float>& destination) const;
 
     /** Writes the trimmed recording to the file and catalogues it. Writes nothing while a take
         runs. On failure an "Error" alert is posted, an existing file stays as it was and nothing

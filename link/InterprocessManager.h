@@ -16,6 +16,9 @@ class IInterProcessManager : public juce::InterprocessConnection,
 public:
     static constexpr juce::uint32 magicNumber = 0xF2B49E2C;
 
+    /** The loopback port the application listens on and the daemon connects to. */
+    static constexpr int linkPort = 54346;
+
     class Listener
     {
     public:

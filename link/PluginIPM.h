@@ -17,8 +17,6 @@ class PluginIPM : public IInterProcessManager,
                   public juce::Timer
 {
 public:
-    static constexpr int defaultPort = 54346;
-
     /** The daemon's executable and the port to listen on. */
     PluginIPM (juce::File daemonExecutable, int portNumber);
     ~PluginIPM() override;

@@ -8,7 +8,8 @@ class Divider : public juce::Component
 public:
     enum ColourIds
     {
-        backgroundColourId = 0x99000000
+        // The id's bit pattern is 0x99000000; written as a negative int so it fits the type JUCE keys colours by.
+        backgroundColourId = -0x67000000
     };
 
     Divider();
