@@ -32,10 +32,15 @@ bool IInterProcessManager::sendMessage (MessageID id, juce::var payload)
     const auto text = juce::JSON::toString (juce::var (message.release()));
     const auto* utf8 = text.toRawUTF8();
 
-    return juce::InterprocessConnection::sendMessage (juce::MemoryBlock (utf8, std::strlen (utf8)));
+    return writeFrame (juce::MemoryBlock (utf8, std::strlen (utf8)));
 }
 
-void IInterProcessManager::messageReceived (const juce::MemoryBlock& block)
+bool IInterProcessManager::writeFrame (const juce::MemoryBlock& body)
+{
+    return juce::InterprocessConnection::sendMessage (body);
+}
+
+std::optional<MessageData> IInterProcessManager::readMessage (const juce::MemoryBlock& block, const juce::String& expectedSender)
 {
     // The body carries no terminating zero; stop at one anyway.
     const auto* bytes = static_cast<const char*> (block.getData());
@@ -48,22 +53,33 @@ void IInterProcessManager::messageReceived (const juce::MemoryBlock& block)
     if (result.failed())
     {
         std::cerr << "Failed to parse JSON: " << result.getErrorMessage() << std::endl;
-        parsed = juce::var();
+        return std::nullopt;
     }
 
     auto* object = parsed.getDynamicObject();
 
     if (object == nullptr)
-        return;
+        return std::nullopt;
 
     MessageData data;
     data.sender = object->getProperty ("sender").toString();
     data.messageId = static_cast<MessageID> (static_cast<int> (object->getProperty ("messageId")));
     data.payload = object->getProperty ("payload");
 
-    if (data.sender.isEmpty() || data.sender != getPeerName() || data.messageId == MessageID {})
-        return;
+    if (data.sender.isEmpty() || data.sender != expectedSender || data.messageId == MessageID {})
+        return std::nullopt;
 
+    return data;
+}
+
+void IInterProcessManager::messageReceived (const juce::MemoryBlock& block)
+{
+    if (const auto message = readMessage (block, getPeerName()))
+        dispatch (*message);
+}
+
+void IInterProcessManager::dispatch (const MessageData& data)
+{
     if (auto handler = handlers.find (data.messageId); handler != handlers.end())
         handler->second (data);
 

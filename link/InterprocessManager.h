@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <optional>
+
 /*  One end of the link: JUCE's inter-process framing (magic 0xF2B49E2C, little-endian length)
     around a UTF-8 JSON object {"sender", "messageId", "payload"}.
 
@@ -37,6 +39,10 @@ public:
 
     void messageReceived (const juce::MemoryBlock& block) override;
 
+    /** The message a frame's body holds when it is a JSON object from expectedSender with a
+        non-zero id; nothing otherwise. A body that is not JSON writes one line to stderr. */
+    static std::optional<MessageData> readMessage (const juce::MemoryBlock& body, const juce::String& expectedSender);
+
     /** Listens (the application) or connects (the daemon). */
     virtual bool connectToSocket() = 0;
 
@@ -46,8 +52,17 @@ public:
     const int port;
     juce::ListenerList<Listener> listeners;
 
-private:
+protected:
+    /** Hands one received message to its handler, then to every listener. */
+    void dispatch (const MessageData& message);
+
+    /** Writes one framed body; true when every byte went out. The application's end overrides
+        this to write through the daemon's connection. */
+    virtual bool writeFrame (const juce::MemoryBlock& body);
+
     juce::String getPeerName() const;
+
+private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IInterProcessManager)
 };

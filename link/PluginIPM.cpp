@@ -28,6 +28,8 @@ PluginIPM::~PluginIPM()
     stopTimer();
 
     // Closing now means the connection-lost callback never runs: no crash alert at shutdown.
+    linked = false;
+    link.reset();
     disconnect (-1, Notify::no);
 }
 
@@ -45,6 +47,37 @@ bool PluginIPM::connectToSocket()
     return server->beginWaitingForSocket (port, "127.0.0.1");
 }
 
+void PluginIPM::adopt (std::unique_ptr<DaemonConnection> connection, const MessageData& firstMessage)
+{
+    DaemonConnection::Link& self = *this;
+    connection->markVerified (self);
+
+    // The object of a lost link was kept until now: it may have been inside its own callback.
+    link = std::move (connection);
+    linked = true;
+
+    connectionMade();
+    dispatch (firstMessage);
+}
+
+bool PluginIPM::writeFrame (const juce::MemoryBlock& body)
+{
+    return linked.load() && link != nullptr && link->sendMessage (body);
+}
+
+void PluginIPM::linkFrameArrived (const juce::MemoryBlock& body)
+{
+    messageReceived (body);
+}
+
+void PluginIPM::linkLost()
+{
+    if (! linked.exchange (false))
+        return;
+
+    connectionLost();
+}
+
 void PluginIPM::connectionMade()
 {
     startTimer (1000);
@@ -59,6 +92,14 @@ void PluginIPM::connectionLost()
 
 void PluginIPM::timerCallback()
 {
+    // A frame with a wrong magic number ends the connection's reader without a loss callback:
+    // such a link is closed and its loss reported here.
+    if (linked.load() && link != nullptr && ! link->isConnected())
+    {
+        link->disconnect (-1, Notify::no);
+        linkLost();
+    }
+
     // Keeps going after a loss; those sends fail quietly.
     sendMessage (MessageID::heartbeat, {});
 }

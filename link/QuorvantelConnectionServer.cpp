@@ -1,15 +1,89 @@
 #include "QuorvantelConnectionServer.h"
 #include "PluginIPM.h"
 
-QuorvantelConnectionServer::QuorvantelConnectionServer (PluginIPM& owner) : link (owner) {}
+#include <algorithm>
+
+namespace
+{
+    // Enough for the daemon to get through while a few strangers wait for their time-out.
+    constexpr size_t maxUnverified = 16;
+    constexpr int sweepIntervalMs = 100;
+}
+
+QuorvantelConnectionServer::QuorvantelConnectionServer (PluginIPM& owner) : link (owner)
+{
+    startTimer (sweepIntervalMs);
+}
 
 QuorvantelConnectionServer::~QuorvantelConnectionServer()
 {
+    stopTimer();
     stop();
+
+    // The server thread is gone: nothing adds to the list any more.
+    unverified.clear();
 }
 
 juce::InterprocessConnection* QuorvantelConnectionServer::createConnectionObject()
 {
-    // Runs on the server thread; the link's connected state is safe to read from here.
-    return link.isConnected() ? nullptr : &link;
+    if (link.isConnected())
+        return nullptr;
+
+    const juce::ScopedLock sl (unverifiedLock);
+
+    if (unverified.size() >= maxUnverified)
+        return nullptr;
+
+    DaemonConnection::Verifier& verifier = *this;
+    unverified.push_back (std::make_unique<DaemonConnection> (verifier, IInterProcessManager::magicNumber));
+    return unverified.back().get();
+}
+
+void QuorvantelConnectionServer::firstFrameArrived (DaemonConnection& connection, const juce::MemoryBlock& body)
+{
+    const auto message = IInterProcessManager::readMessage (body, "daemon");
+
+    // Anything else stays marked by its first frame and goes at the next sweep.
+    if (! message.has_value() || link.isConnected())
+        return;
+
+    std::unique_ptr<DaemonConnection> verified;
+
+    {
+        const juce::ScopedLock sl (unverifiedLock);
+        const auto found = std::find_if (unverified.begin(), unverified.end(), [&] (const auto& c) { return c.get() == &connection; });
+
+        if (found == unverified.end())
+            return;
+
+        verified = std::move (*found);
+        unverified.erase (found);
+    }
+
+    link.adopt (std::move (verified), *message);
+}
+
+void QuorvantelConnectionServer::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    std::vector<std::unique_ptr<DaemonConnection>> closing;
+
+    {
+        const juce::ScopedLock sl (unverifiedLock);
+
+        for (auto it = unverified.begin(); it != unverified.end();)
+        {
+            if ((*it)->hasSentFrame() || now - (*it)->getAcceptTime() >= (juce::uint32) verificationTimeoutMs)
+            {
+                closing.push_back (std::move (*it));
+                it = unverified.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+
+    // Closed here, outside the lock: each waits for its reader thread to end.
 }

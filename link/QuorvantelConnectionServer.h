@@ -1,17 +1,28 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "DaemonConnection.h"
+
+#include <memory>
+#include <vector>
 
 class PluginIPM;
 
 /**
-    The link's listening socket. Every accepted connection goes to the one PluginIPM, unless
-    that link is already connected: then the newcomer is refused (its socket closed), because
-    taking it over would break the live link.
+    The link's listening socket.
+
+    An accepted connection is not the daemon's until its first frame is a valid message from
+    "daemon": only then is it handed to the PluginIPM as the link. A connection whose first frame
+    is anything else, or that sends nothing valid within verificationTimeoutMs, is closed. While
+    the link is live every newcomer is refused at once, because it could only be a second daemon
+    or a stranger. Accepting runs on the server thread, everything else on the message thread.
 */
-class QuorvantelConnectionServer : public juce::InterprocessConnectionServer
+class QuorvantelConnectionServer : public juce::InterprocessConnectionServer,
+                                   private DaemonConnection::Verifier,
+                                   private juce::Timer
 {
 public:
+    static constexpr int verificationTimeoutMs = 2000;
+
     explicit QuorvantelConnectionServer (PluginIPM& owner);
     ~QuorvantelConnectionServer() override;
 
@@ -19,7 +30,14 @@ protected:
     juce::InterprocessConnection* createConnectionObject() override;
 
 private:
+    void firstFrameArrived (DaemonConnection&, const juce::MemoryBlock&) override;
+    void timerCallback() override;
+
     PluginIPM& link;
+
+    // Connections waiting for their first frame; the server thread adds, the message thread removes.
+    juce::CriticalSection unverifiedLock;
+    std::vector<std::unique_ptr<DaemonConnection>> unverified;
 
     JUCE_DECLARE_NON_COPYABLE (QuorvantelConnectionServer)
 };

@@ -2,6 +2,7 @@
 #include "ProcessorRig.h"
 #include "PulseServer.h"
 #include "RawLinkPeer.h"
+#include "SpawnedProcess.h"
 #include "ToneAnalysis.h"
 #include "WavTestFile.h"
 
@@ -84,4 +85,41 @@ TEST (ProcessorEndToEnd, ATakeOfAPlayingProcessHoldsItsTone)
         EXPECT_NEAR (ToneAnalysis::peak (wav.samples, 2, channel), playedAmplitude, 0.05) << "channel " << channel;
         EXPECT_LT (ToneAnalysis::amplitudeAt (wav.samples, 2, channel, 1000.0, rate), 0.02) << "no other tone";
     }
+}
+
+// A local client that connects before the daemon and says nothing does not take the daemon's
+// place: the real daemon that connects after it is linked, captures a playing process and its
+// audio reaches the processor; the silent client is closed.
+TEST (ProcessorEndToEnd, ASilentClientFirstDoesNotKeepTheDaemonOut)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    PulseServer::TonePlayer tone (server, 440.0, 0.5f);
+    ASSERT_TRUE (tone.waitUntilPlaying());
+
+    // The processor listens (a stand-in program is "launched"); the test starts the daemon itself.
+    ProcessorRig rig ({ juce::File ("/bin/true"), 0, {}, {} });
+    ASSERT_TRUE (rig.processor->daemonLaunched);
+    rig.prepare (48000.0, 512);
+
+    auto silent = RawLinkPeer::connectTo (rig.port);
+    ASSERT_NE (silent, nullptr);
+    rig.pump (300);
+    ASSERT_EQ (rig.processor->reader, nullptr) << "a client that sent nothing is not the daemon";
+
+    SpawnedProcess daemon ({ QV_TEST_DAEMON_PATH, "--port", juce::String (rig.port), "--buffer", rig.bufferName,
+                             "--sound-server", server.getAddress() });
+    ASSERT_TRUE (daemon.isStarted());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->reader != nullptr; }, 10000)) << "the daemon is linked";
+
+    rig.processor->targetPID = (int) tone.getPid();
+    rig.processor->startUpAudioCapture();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->captureEnabled.load(); }, 5000));
+
+    // Blocks at about the device's pace until the tone arrives through the ring.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { rig.runBlock(); return rig.processor->soundDetected.load(); }, 15000)) << "the daemon captures";
+
+    EXPECT_FALSE (silent->isConnected() && ! silent->waitForClose (3000)) << "the silent client is closed";
+    EXPECT_TRUE (daemon.isRunning());
+    EXPECT_TRUE (rig.alertTitles.isEmpty());
 }

@@ -36,6 +36,17 @@ namespace
         return count;
     }
 
+    // A test peer that opens the link as the daemon does, with a heartbeat.
+    std::unique_ptr<RawLinkPeer> connectAsDaemon (int port)
+    {
+        auto peer = RawLinkPeer::connectTo (port);
+
+        if (peer != nullptr && ! peer->sendMessage ("daemon", 2))
+            return {};
+
+        return peer;
+    }
+
     bool somethingListensOn (int port)
     {
         return RawLinkPeer::connectTo (port, 300) != nullptr;
@@ -81,20 +92,24 @@ TEST (ProcessorLaunchRule, APresentDaemonIsLaunchedAndConnects)
     EXPECT_EQ (processesWithArgument (options.bufferName), 1) << "launched once";
 }
 
+// Every daemon connection gets a fresh reader, also one after a link that a malformed frame
+// (a wrong magic number) ended; that loss is reported like any other.
 TEST (ProcessorLink, EveryConnectionGetsAFreshReader)
 {
     ProcessorRig rig ({ shortLivedProgram, 0, {}, {} });
     ASSERT_TRUE (rig.processor->daemonLaunched);
 
-    auto first = RawLinkPeer::connectTo (rig.port);
+    auto first = connectAsDaemon (rig.port);
     ASSERT_NE (first, nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->reader != nullptr; }, 5000));
     const auto* firstReader = rig.processor->reader.get();
 
-    first->close();
+    const auto text = RawLinkPeer::body ("daemon", 2);
+    ASSERT_TRUE (first->sendRaw (RawLinkPeer::frame (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), 0x0BADF00D)));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! rig.processor->ipm->isConnected(); }, 5000));
+    EXPECT_EQ (rig.alertMessages.joinIntoString ("|"), PluginIPM::crashedMessage);
 
-    auto second = RawLinkPeer::connectTo (rig.port);
+    auto second = connectAsDaemon (rig.port);
     ASSERT_NE (second, nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->reader.get() != firstReader; }, 5000));
     EXPECT_NE (rig.processor->reader, nullptr);
@@ -105,7 +120,7 @@ TEST (ProcessorLink, EveryConnectionGetsAFreshReader)
 TEST (ProcessorCaptureControl, PreparationSendsRateThenCaptureRequest)
 {
     ProcessorRig rig ({ shortLivedProgram, 0, {}, {} });
-    auto daemon = RawLinkPeer::connectTo (rig.port);
+    auto daemon = connectAsDaemon (rig.port);
     ASSERT_NE (daemon, nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->ipm->isConnected(); }, 5000));
 

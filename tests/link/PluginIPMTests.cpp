@@ -18,6 +18,11 @@ namespace
         return result.get();
     }
 
+    juce::MemoryBlock bytesOf (const juce::String& text)
+    {
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
     struct Recorder : AlertDispatcher::Listener, IInterProcessManager::Listener
     {
         void alertDispatched (const AlertDialouge& alert) override    { alerts.push_back (alert); }
@@ -46,11 +51,17 @@ namespace
             bus->removeListener (&recorder);
         }
 
+        // A peer that speaks first as the daemon does: with its heartbeat.
         std::unique_ptr<RawLinkPeer> connectDaemon()
         {
             auto peer = RawLinkPeer::connectTo (port);
             const auto madeBefore = recorder.made;
             EXPECT_TRUE (peer != nullptr);
+
+            if (peer == nullptr)
+                return peer;
+
+            EXPECT_TRUE (peer->sendMessage ("daemon", 2));
             EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.made > madeBefore; }, 5000));
             return peer;
         }
@@ -173,4 +184,73 @@ TEST_F (PluginIPMTest, DestructionSendsQuitBeforeClosingAndPostsNoAlert)
     pumpMessagesFor (300);
     EXPECT_TRUE (recorder.alerts.empty());
     EXPECT_EQ (RawLinkPeer::connectTo (port, 300), nullptr) << "the listening socket is closed";
+}
+
+// A local client that connects first and says nothing is not taken for the daemon: the daemon
+// that connects after it becomes the link, and the silent one is closed after its time-out.
+TEST_F (PluginIPMTest, ASilentClientIsNotTheDaemonAndIsClosed)
+{
+    ASSERT_TRUE (link->connectToSocket());
+
+    auto silent = RawLinkPeer::connectTo (port);
+    ASSERT_NE (silent, nullptr);
+    pumpMessagesFor (300);
+    EXPECT_EQ (recorder.made, 0) << "no frame, no link";
+    EXPECT_FALSE (link->isConnected());
+
+    auto daemon = connectDaemon();
+    EXPECT_EQ (recorder.made, 1);
+    EXPECT_TRUE (link->isConnected());
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (whilePumping ([&] { return silent->waitForClose (6000); }));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start + 300, 1500u) << "closed by its time-out, not at once";
+
+    EXPECT_TRUE (whilePumping ([&] { return daemon->waitForMessage (2, 3000); }).has_value()) << "the daemon hears heartbeats";
+    EXPECT_EQ (recorder.made, 1);
+    EXPECT_EQ (recorder.lost, 0);
+    EXPECT_TRUE (recorder.alerts.empty());
+}
+
+// A first frame that is not a message from the daemon closes the connection at once.
+TEST_F (PluginIPMTest, AFirstFrameNotFromTheDaemonClosesTheConnection)
+{
+    ASSERT_TRUE (link->connectToSocket());
+
+    const std::vector<juce::MemoryBlock> firstFrames { RawLinkPeer::frame (RawLinkPeer::body ("plugin", 2)),
+                                                       RawLinkPeer::frame (RawLinkPeer::body ("daemon", 0)),
+                                                       RawLinkPeer::frame (juce::String ("not json")),
+                                                       RawLinkPeer::frame (bytesOf (RawLinkPeer::body ("daemon", 2)), 0x12345678) };
+
+    for (const auto& first : firstFrames)
+    {
+        auto peer = RawLinkPeer::connectTo (port);
+        ASSERT_NE (peer, nullptr);
+        ASSERT_TRUE (peer->sendRaw (first));
+        EXPECT_TRUE (whilePumping ([&] { return peer->waitForClose (5000); }));
+    }
+
+    EXPECT_EQ (recorder.made, 0);
+    EXPECT_TRUE (connectDaemon() != nullptr);
+    EXPECT_EQ (recorder.made, 1);
+}
+
+// A frame with a wrong magic number ends the link like a closed socket does: the crash alert, a
+// loss, and the next daemon that connects is reported as a new connection.
+TEST_F (PluginIPMTest, AGarbageFrameEndsTheLinkWithTheLossAlert)
+{
+    ASSERT_TRUE (link->connectToSocket());
+    auto daemon = connectDaemon();
+
+    ASSERT_TRUE (daemon->sendRaw (RawLinkPeer::frame (bytesOf (RawLinkPeer::body ("daemon", 2)), 0xDEADBEEF)));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.lost == 1; }, 5000));
+    ASSERT_EQ (recorder.alerts.size(), 1u);
+    EXPECT_EQ (recorder.alerts[0].message, PluginIPM::crashedMessage);
+    EXPECT_FALSE (link->isConnected());
+    EXPECT_TRUE (whilePumping ([&] { return daemon->waitForClose (3000); })) << "the broken link is closed";
+
+    auto next = connectDaemon();
+    EXPECT_EQ (recorder.made, 2);
+    EXPECT_TRUE (whilePumping ([&] { return next->waitForMessage (2, 3000); }).has_value());
+    EXPECT_EQ (recorder.lost, 1);
 }
