@@ -53,4 +53,8 @@ public:
     virtual void setLastReadPositionNearCurrentAudio (int framesBehind, int extraFrames) = 0;
 
     virtual bool readyToBeReadFrom() = 0;
+
+    /** Any thread, without touching the read position: the numFrames frames of a channel that
+        end at the newest captured frame, into destination; silence where there are none. */
+    virtual void copyLatestFrames (int channel, float* destination, int numFrames) const = 0;
 };

@@ -1,11 +1,11 @@
 #include "NewProjectAudioProcessor.h"
 
+#include "PeakMeasure.h"
 #include "SharedMemoryReader.h"
 
 namespace
 {
     constexpr double gateThreshold = 0.01;
-    constexpr double secondsOfRoomAhead = 5.0;
     constexpr int eventPollMilliseconds = 20;
     constexpr int captureStartDelayMilliseconds = 10;
     constexpr int distractionLimitSeconds = 300;
@@ -13,6 +13,13 @@ namespace
     const juce::String notLaunchedMessage ("Quorvantels background recorder was not able to be opened. This may mean the file "
                                            "is missing. If this problem persists, try reinstalling Quorvantel.");
     const juce::String saveFailedMessage ("Quorvantel could not save the recording to ");
+
+    juce::String framesLostMessage (juce::int64 frames, double sampleRate)
+    {
+        const auto seconds = sampleRate > 0.0 ? (double) frames / sampleRate : 0.0;
+        return "Quorvantel could not keep up with the recording: " + juce::String (seconds, 2)
+             + " seconds of audio were lost from this take.";
+    }
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout NewProjectAudioProcessor::createParameterLayout()
@@ -50,11 +57,6 @@ NewProjectAudioProcessor::~NewProjectAudioProcessor()
 void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto numChannels = juce::jmax (1, getTotalNumOutputChannels());
-
-    captureBlock.setSize (numChannels, samplesPerBlock);
-    captureRing.setSize (numChannels, samplesPerBlock);
-    captureBlock.clear();
-    captureRing.clear();
 
     samplePlayer.prepareToplay (samplesPerBlock, sampleRate);
 
@@ -100,7 +102,9 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         reader->setLastReadPositionNearCurrentAudio (2 * numFrames, 0);
 
     if (captureEnabled.load() && reader->readyToBeReadFrom())
-        captureAndRecord (buffer, juce::jmin (numFrames, captureBlock.getNumSamples()));
+        captureAndRecord (buffer, numFrames);
+    else
+        captureFlowing = false;
 
     playPreview (buffer, numFrames);
 
@@ -114,17 +118,33 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
 void NewProjectAudioProcessor::copyLastCapturedBlock (juce::AudioBuffer<float>& destination) const
 {
-    const auto numChannels = juce::jmin (destination.getNumChannels(), captureRing.getNumChannels());
-    const auto numFrames = juce::jmin (destination.getNumSamples(), captureRing.getNumSamples());
+    // Straight from the ring, behind the daemon's write position: the audio thread keeps no copy.
+    // A capture that is not flowing (not started, writer stalled or gone) shows as silence.
+    const auto numFrames = destination.getNumSamples();
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        destination.copyFrom (ch, 0, captureRing, ch, 0, numFrames);
+    for (int ch = 0; ch < destination.getNumChannels(); ++ch)
+    {
+        if (reader != nullptr && captureFlowing.load())
+            reader->copyLatestFrames (ch, destination.getWritePointer (ch), numFrames);
+        else
+            destination.clear (ch, 0, numFrames);
+    }
 }
 
 void NewProjectAudioProcessor::captureAndRecord (juce::AudioBuffer<float>& output, int numFrames)
 {
-    const auto numChannels = juce::jmin (output.getNumChannels(), captureBlock.getNumChannels());
-    captureBlock.clear();
+    // Each piece of the ring is read once: copied into the recording (or only measured, when
+    // nothing is recorded) with its peak taken in the same pass, and added to the output when
+    // monitoring.
+    const auto monitor = monitorCaptured.load();
+    const auto recording = isRecording.load();
+
+    // With the gate armed this block is only measured: the take starts with the block after it.
+    const auto appending = recording && ! waitingForSound.load() && recordBuffer.beginAppend (numFrames);
+    const auto numChannels = appending ? recordBuffer.getNumChannels() : juce::jmin (output.getNumChannels(), recordBuffer.getNumChannels());
+
+    float peak = 0.0f;
+    auto flowing = false;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -134,39 +154,41 @@ void NewProjectAudioProcessor::captureAndRecord (juce::AudioBuffer<float>& outpu
         {
             const auto length = juce::jmin (piece.length, numFrames - offset);
 
-            if (piece.data != nullptr && length > 0)
-                captureBlock.copyFrom (ch, offset, piece.data, length);
+            if (length <= 0)
+                break;
 
-            offset += juce::jmax (0, length);
+            if (appending)
+                peak = juce::jmax (peak, recordBuffer.writePiece (ch, offset, piece.data, length));
+            else if (piece.data != nullptr)
+                peak = juce::jmax (peak, PeakMeasure::of (piece.data, length));
+
+            if (piece.data != nullptr)
+            {
+                flowing = true;
+
+                if (monitor && ch < output.getNumChannels())
+                    output.addFrom (ch, offset, piece.data, length);
+            }
+
+            offset += length;
         }
 
-        captureRing.copyFrom (ch, 0, captureBlock, ch, 0, numFrames);
+        if (appending && offset < numFrames)
+            recordBuffer.writePiece (ch, offset, nullptr, numFrames - offset);
     }
 
-    soundDetected = (double) captureBlock.getMagnitude (0, numFrames) > gateThreshold;
+    soundDetected = (double) peak > gateThreshold;
+    captureFlowing = flowing;
 
-    if (monitorCaptured.load())
-        for (int ch = 0; ch < numChannels; ++ch)
-            output.addFrom (ch, 0, captureBlock, ch, 0, numFrames);
+    if (recording && soundDetected.load() && waitingForSound.load())
+        waitingForSound = false;
 
-    if (isRecording.load())
+    // The first block of a recording is the one that starts at frame 0: a length looked at
+    // before the append could belong to a recording cleared meanwhile.
+    if (appending && recordBuffer.endAppend())
     {
-        // With the gate armed, the take starts with the block after the first loud one.
-        if (waitingForSound.load())
-        {
-            if (soundDetected.load())
-                waitingForSound = false;
-        }
-        else
-        {
-            // The first block of a recording is the one that leaves exactly its own length: a
-            // length looked at before the append could belong to a recording cleared meanwhile.
-            if (recordBuffer.append (captureBlock, numFrames) && recordBuffer.getNumFrames() == numFrames)
-            {
-                hasRecordedData = true;
-                recordingStarted = true;
-            }
-        }
+        hasRecordedData = true;
+        recordingStarted = true;
     }
 
     reader->updateLastReadPosition (numFrames, numFrames);
@@ -188,11 +210,22 @@ void NewProjectAudioProcessor::playPreview (juce::AudioBuffer<float>& output, in
 //==============================================================================
 void NewProjectAudioProcessor::prepareRecordingRoom()
 {
-    recordBuffer.prepareRoom ((juce::int64) (recordingSampleRate * secondsOfRoomAhead));
+    recordBuffer.prepareRoom ((juce::int64) (recordingSampleRate * roomAheadSeconds));
+}
+
+void NewProjectAudioProcessor::collectLostFrames()
+{
+    if (const auto dropped = recordBuffer.takeDroppedFrames(); dropped > 0)
+    {
+        framesLostInTake += dropped;
+        roomAheadSeconds = secondsOfRoomAfterALoss;
+    }
 }
 
 void NewProjectAudioProcessor::deliverAudioThreadEvents()
 {
+    collectLostFrames();
+
     if (isRecording.load())
         prepareRecordingRoom();
 
@@ -227,8 +260,14 @@ void NewProjectAudioProcessor::setTrimRange (float startFraction, float endFract
 
 void NewProjectAudioProcessor::setRecording (bool shouldRecord)
 {
+    collectLostFrames();
+
     if (shouldRecord)
+    {
+        framesLostInTake = 0;
+        roomAheadSeconds = secondsOfRoomAhead;
         prepareRecordingRoom();
+    }
 
     isRecording = shouldRecord;
     waitingForSound = apvts.getRawParameterValue ("recordAfterSound")->load() >= 0.5f;
@@ -244,6 +283,10 @@ void NewProjectAudioProcessor::setRecording (bool shouldRecord)
 
     const auto state = recordingState;
     listeners.call ([state] (ProcessorListener& l) { l.recordingStateChanged (state); });
+
+    // Audio lost because the message thread fell behind is told once the take is over.
+    if (const auto lost = shouldRecord ? 0 : std::exchange (framesLostInTake, 0); lost > 0)
+        alertDispatcher->sendAlert (AlertDispatcher::makeErrorAlert (framesLostMessage (lost, recordingSampleRate)));
 }
 
 void NewProjectAudioProcessor::setPlaybackState (PlaybackState newState, juce::NotificationType)

@@ -28,7 +28,8 @@
     Threads: everything but processBlock runs on the message thread. The audio thread never
     allocates, locks or posts messages; it raises atomic flags that a 20 ms poll on the message
     thread turns into listener calls, and the same poll keeps room prepared ahead of a running
-    take. A new capture reader is handed over under the processor's callback lock (which the
+    take (5 s, and 30 s for the rest of a take once the message thread fell so far behind that
+    blocks found no room; how much audio that lost is told in an alert when the take stops). A new capture reader is handed over under the processor's callback lock (which the
     host holds around processBlock) and the old one is destroyed outside it.
 */
 class NewProjectAudioProcessor : public juce::AudioProcessor,
@@ -110,8 +111,9 @@ public:
     juce::int64 getPreviewPosition() const                      { return previewSource.getNextReadPosition(); }
     void setPreviewPosition (juce::int64 frame)                 { previewSource.setNextReadPosition (frame); }
 
-    /** Copies the most recently captured frames into the destination, as many channels and
-        frames as both hold, for the level display. The audio thread never waits for it. */
+    /** Copies the most recently captured frames into the destination, for the level display:
+        read from the shared ring behind the daemon's write position, so the audio thread makes
+        no copy for it; silence while no captured audio flows. Message thread. */
     void copyLastCapturedBlock (juce::AudioBuffer<float>& destination) const;
 
     /** Writes the trimmed recording to the file and catalogues it. Writes nothing while a take
@@ -142,8 +144,6 @@ public:
                       resyncRequested { false }, prepared { false }, captureEnabled { false }, waitingForSound { false };
 
     RecordingBuffer recordBuffer;
-    juce::AudioBuffer<float> captureBlock;
-    juce::AudioBuffer<float> captureRing;   // the last captured block, for the level display
     TrimPlayHead loopRange;
     juce::String lastSavedPath;
     RecordingAudioSource previewSource;
@@ -155,7 +155,7 @@ public:
     bool daemonLaunched = false;
     int targetPID = 0;
     int distractionSeconds = 0;
-    std::atomic<bool> hostIsPlaying { false }, soundDetected { false };
+    std::atomic<bool> hostIsPlaying { false }, soundDetected { false }, captureFlowing { false };
 
     juce::SharedResourcePointer<AWSManager> awsManager;
     juce::SharedResourcePointer<AssetManager> assetManager;
@@ -174,6 +174,7 @@ private:
     void playPreview (juce::AudioBuffer<float>& output, int numFrames);
     void deliverAudioThreadEvents();
     void prepareRecordingRoom();
+    void collectLostFrames();
 
     const juce::String captureBufferName;
     ProcessLauncher daemonProcess;
@@ -183,6 +184,10 @@ private:
     std::atomic<bool> recordingStarted { false }, previewReachedEnd { false };
     std::atomic<bool> previewStarted { false };
     bool clearNoticePending = false;
+    static constexpr double secondsOfRoomAhead = 5.0;
+    static constexpr double secondsOfRoomAfterALoss = 30.0;
+    double roomAheadSeconds = secondsOfRoomAhead;
+    juce::int64 framesLostInTake = 0;
 
     PeriodicCallback audioThreadEvents;
 

@@ -1,4 +1,5 @@
 #include "RecordingBuffer.h"
+#include "PeakMeasure.h"
 
 struct RecordingBuffer::Chunk
 {
@@ -59,12 +60,14 @@ void RecordingBuffer::prepareRoom (juce::int64 framesAhead)
 
 void RecordingBuffer::clear()
 {
-    const auto nextGeneration = (lengthAndGeneration.load() >> lengthBits) + 1;
-    lengthAndGeneration.store (nextGeneration << lengthBits);
+    // The table empties before the generation moves on: an append that sees the new generation
+    // finds no room, and one that still runs under the old generation is dropped.
     numChunks.store (0);
 
     for (size_t i = 0; i < ownedChunks.size(); ++i)
         table[i].store (nullptr);
+
+    generation.fetch_add (1);
 
     for (auto& chunk : ownedChunks)
         retiredChunks.push_back (std::move (chunk));
@@ -84,6 +87,11 @@ void RecordingBuffer::setNumChannels (int newNumChannels)
     numChannels.store (newNumChannels);
 }
 
+juce::int64 RecordingBuffer::takeDroppedFrames() noexcept
+{
+    return framesDropped.exchange (0);
+}
+
 void RecordingBuffer::freeRetiredChunks()
 {
     if (accessesInProgress.load() == 0)
@@ -92,7 +100,9 @@ void RecordingBuffer::freeRetiredChunks()
 
 juce::int64 RecordingBuffer::getNumFrames() const noexcept
 {
-    return (juce::int64) (lengthAndGeneration.load (std::memory_order_acquire) & lengthMask);
+    const auto current = generation.load (std::memory_order_acquire);
+    const auto word = lengthAndGeneration.load (std::memory_order_acquire);
+    return (word >> lengthBits) == current ? (juce::int64) (word & lengthMask) : 0;
 }
 
 juce::int64 RecordingBuffer::getCapacity() const noexcept
@@ -101,9 +111,9 @@ juce::int64 RecordingBuffer::getCapacity() const noexcept
 }
 
 // Walks [start, start + numFrames) chunk by chunk: fn (chunk or null, offset in chunk, offset in
-// the span, length). Stops early when fn returns false.
+// the span, length).
 template <typename PieceFunction>
-bool RecordingBuffer::forEachPiece (juce::int64 start, int numFrames, PieceFunction&& fn) const noexcept
+void RecordingBuffer::forEachPiece (juce::int64 start, int numFrames, PieceFunction&& fn) const noexcept
 {
     for (int done = 0; done < numFrames;)
     {
@@ -113,48 +123,106 @@ bool RecordingBuffer::forEachPiece (juce::int64 start, int numFrames, PieceFunct
         const auto length = juce::jmin (numFrames - done, framesPerChunk - offset);
         const auto* chunk = chunkIndex < maxChunks ? table[(size_t) chunkIndex].load() : nullptr;
 
-        if (! fn (chunk, offset, done, length))
-            return false;
-
+        fn (chunk, offset, done, length);
         done += length;
     }
+}
 
+bool RecordingBuffer::beginAppend (int numFrames) noexcept
+{
+    if (numFrames <= 0)
+        return false;
+
+    // The generation first: a clear empties the table before it moves the generation on.
+    const auto current = generation.load (std::memory_order_acquire);
+    const auto word = lengthAndGeneration.load (std::memory_order_relaxed);
+    const auto start = (word >> lengthBits) == current ? (juce::int64) (word & lengthMask) : 0;
+
+    ++accessesInProgress;
+
+    if (start + numFrames > getCapacity())
+    {
+        // Out of room, unless a clear came in between (then the block belongs to nobody).
+        if (generation.load() == current)
+            framesDropped.fetch_add (numFrames, std::memory_order_relaxed);
+
+        --accessesInProgress;
+        return false;
+    }
+
+    appendGeneration = current;
+    appendStart = start;
+    appendFrames = numFrames;
     return true;
+}
+
+float RecordingBuffer::writePiece (int channel, int blockOffset, const float* source, int numFrames) noexcept
+{
+    numFrames = juce::jmin (numFrames, appendFrames - blockOffset);
+
+    if (numFrames <= 0 || blockOffset < 0)
+        return 0.0f;
+
+    float peak = 0.0f;
+
+    forEachPiece (appendStart + blockOffset, numFrames, [&] (const Chunk* chunk, int offset, int pieceOffset, int length)
+    {
+        // A chunk a clear took away meanwhile: the block is dropped, but its peak still counts.
+        auto* dest = chunk != nullptr && channel < chunk->numChannels ? chunk->channel (channel) + offset : nullptr;
+
+        if (source == nullptr)
+        {
+            if (dest != nullptr)
+                juce::FloatVectorOperations::clear (dest, length);
+        }
+        else
+        {
+            const auto piecePeak = dest != nullptr ? PeakMeasure::copy (dest, source + pieceOffset, length)
+                                                   : PeakMeasure::of (source + pieceOffset, length);
+            peak = juce::jmax (peak, piecePeak);
+        }
+    });
+
+    return peak;
+}
+
+bool RecordingBuffer::endAppend() noexcept
+{
+    const auto newLength = (juce::uint64) (appendStart + appendFrames);
+    lengthAndGeneration.store ((appendGeneration << lengthBits) | newLength, std::memory_order_release);
+
+    // The room a block of the same size fills two blocks from now is fetched into the cache, so
+    // its stores do not wait for memory last touched when its chunk was made (the block after
+    // this one was fetched by the previous append).
+    forEachPiece ((juce::int64) newLength + appendFrames, appendFrames, [] (const Chunk* chunk, int offset, int, int length)
+    {
+        if (chunk == nullptr)
+            return;
+
+        constexpr int floatsPerLine = 16;
+
+        for (int ch = 0; ch < chunk->numChannels; ++ch)
+            for (int i = 0; i < length; i += floatsPerLine)
+                __builtin_prefetch (chunk->channel (ch) + offset + i, 1, 3);
+    });
+
+    --accessesInProgress;
+
+    return appendStart == 0;
 }
 
 bool RecordingBuffer::append (const juce::AudioBuffer<float>& source, int numFrames) noexcept
 {
     numFrames = juce::jmin (numFrames, source.getNumSamples());
 
-    if (numFrames <= 0)
+    if (! beginAppend (numFrames))
         return false;
 
-    const ScopedAccess access (accessesInProgress);
+    for (int ch = 0; ch < numChannels.load(); ++ch)
+        writePiece (ch, 0, ch < source.getNumChannels() ? source.getReadPointer (ch) : nullptr, numFrames);
 
-    auto before = lengthAndGeneration.load (std::memory_order_acquire);
-    const auto start = (juce::int64) (before & lengthMask);
-
-    if (start + numFrames > getCapacity())
-        return false;
-
-    const auto copied = forEachPiece (start, numFrames, [&source] (const Chunk* chunk, int offset, int sourceOffset, int length)
-    {
-        if (chunk == nullptr)
-            return false;
-
-        for (int ch = 0; ch < chunk->numChannels; ++ch)
-        {
-            if (ch < source.getNumChannels())
-                juce::FloatVectorOperations::copy (chunk->channel (ch) + offset, source.getReadPointer (ch, sourceOffset), length);
-            else
-                juce::FloatVectorOperations::clear (chunk->channel (ch) + offset, length);
-        }
-
-        return true;
-    });
-
-    return copied && lengthAndGeneration.compare_exchange_strong (before, before + (juce::uint64) numFrames,
-                                                                  std::memory_order_release, std::memory_order_relaxed);
+    endAppend();
+    return true;
 }
 
 void RecordingBuffer::read (juce::AudioBuffer<float>& dest, int destStart, juce::int64 sourceStart, int numFrames) const noexcept
@@ -187,8 +255,6 @@ void RecordingBuffer::read (juce::AudioBuffer<float>& dest, int destStart, juce:
             else
                 juce::FloatVectorOperations::clear (out, length);
         }
-
-        return true;
     });
 
     if (readable < numFrames)

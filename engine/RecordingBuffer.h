@@ -11,14 +11,14 @@
 
     The frames live in chunks of a fixed size that never move once made. The message thread
     makes chunks ahead of need (prepareRoom); the audio thread only copies into room that already
-    exists and then publishes the new length with a release store, so a reader that loads the
-    length with an acquire load sees every frame below it. The writer never allocates, locks or
-    waits.
+    exists and then publishes the new length with one release store: it is the length's only
+    writer, so a reader that loads the length with an acquire load sees every frame below it.
+    The writer never allocates, locks or waits.
 
     Clearing takes the chunks out of the table at once, but frees them only when no append or
-    read is in progress, because the audio thread may have picked a chunk up just before. The
-    length carries a generation that every clear advances, so an append that raced a clear is
-    dropped instead of landing in the new recording's length.
+    read is in progress, because the audio thread may have picked a chunk up just before. Every
+    clear starts a new generation; a length published for an older generation reads as 0, so an
+    append that raced a clear is dropped instead of landing in the new recording.
 */
 class RecordingBuffer
 {
@@ -44,6 +44,10 @@ public:
 
     int getNumChannels() const noexcept                 { return numChannels.load(); }
 
+    /** The frames of blocks that found no room prepared since the last call, and starts
+        counting afresh. */
+    juce::int64 takeDroppedFrames() noexcept;
+
     //==============================================================================
     // Any thread.
 
@@ -58,10 +62,23 @@ public:
     void read (juce::AudioBuffer<float>& dest, int destStart, juce::int64 sourceStart, int numFrames) const noexcept;
 
     //==============================================================================
-    // Audio thread: the one writer.
+    // Audio thread: the one writer. A block is appended as beginAppend, one writePiece for each
+    // piece of each channel, then endAppend; frames of a channel that no piece covers keep what
+    // the storage held (silence, unless an append dropped by a clear wrote there).
 
-    /** Appends the first numFrames frames of source. False, with nothing appended, when the room
-        prepared ahead is too small or a clear came in between. */
+    /** Starts a block of numFrames frames. False, with nothing started, when the room prepared
+        ahead is too small: the block's frames then count as dropped. */
+    bool beginAppend (int numFrames) noexcept;
+
+    /** Writes frames [blockOffset, blockOffset + numFrames) of one channel of the block begun from
+        source (silence when null), and returns their peak. */
+    float writePiece (int channel, int blockOffset, const float* source, int numFrames) noexcept;
+
+    /** Publishes the block begun. True when it was the first block of a recording. */
+    bool endAppend() noexcept;
+
+    /** Appends the first numFrames frames of source as one block. False, with nothing appended,
+        when the room prepared ahead is too small. */
     bool append (const juce::AudioBuffer<float>& source, int numFrames) noexcept;
 
 private:
@@ -72,15 +89,22 @@ private:
     static constexpr juce::uint64 lengthMask = (juce::uint64 (1) << lengthBits) - 1;
 
     template <typename PieceFunction>
-    bool forEachPiece (juce::int64 start, int numFrames, PieceFunction&&) const noexcept;
+    void forEachPiece (juce::int64 start, int numFrames, PieceFunction&&) const noexcept;
 
     void freeRetiredChunks();
 
     std::unique_ptr<std::atomic<Chunk*>[]> table;
     std::atomic<int> numChunks { 0 };
-    std::atomic<juce::uint64> lengthAndGeneration { 0 };
+    std::atomic<juce::uint64> generation { 0 };             // written by clears only
+    std::atomic<juce::uint64> lengthAndGeneration { 0 };    // written by the audio thread only
     mutable std::atomic<int> accessesInProgress { 0 };
+    std::atomic<juce::int64> framesDropped { 0 };
     std::atomic<int> numChannels;
+
+    // Audio thread only: the block between beginAppend and endAppend.
+    juce::uint64 appendGeneration = 0;
+    juce::int64 appendStart = 0;
+    int appendFrames = 0;
 
     // Message thread only.
     std::vector<std::unique_ptr<Chunk>> ownedChunks, retiredChunks;

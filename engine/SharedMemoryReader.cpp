@@ -1,5 +1,7 @@
 #include "SharedMemoryReader.h"
 
+#include <algorithm>
+
 using SharedCaptureLayout::Ring;
 
 SharedMemoryReader::SharedMemoryReader (const juce::String& bufferName)
@@ -149,4 +151,37 @@ void SharedMemoryReader::setLastReadPositionNearCurrentAudio (int framesBehind, 
 
     moveBehindWriter (ring, (int64_t) framesBehind + extraFrames);
     waitingForWriter = false;
+}
+
+void SharedMemoryReader::copyLatestFrames (int channel, float* destination, int numFrames) const
+{
+    if (numFrames <= 0)
+        return;
+
+    const auto ring = currentRing();
+
+    if (! ring.isValid() || channel < 0 || channel >= ring.numChannels)
+    {
+        std::fill (destination, destination + numFrames, 0.0f);
+        return;
+    }
+
+    // The frames below the published position are complete; the writer is a whole ring away
+    // from overwriting them.
+    const auto count = juce::jmin (numFrames, ring.numSamples);
+    const auto silent = numFrames - count;
+    const auto* samples = ring.channel (channel);
+    const auto start = ring.writePos - count;
+
+    std::fill (destination, destination + silent, 0.0f);
+
+    if (start >= 0)
+    {
+        std::copy (samples + start, samples + ring.writePos, destination + silent);
+    }
+    else
+    {
+        std::copy (samples + ring.numSamples + start, samples + ring.numSamples, destination + silent);
+        std::copy (samples, samples + ring.writePos, destination + silent - start);
+    }
 }

@@ -23,6 +23,7 @@ public:
     void updateLastReadPosition (int numRead, int blockSize) override;
     void setLastReadPositionNearCurrentAudio (int framesBehind, int extraFrames) override;
     bool readyToBeReadFrom() override;
+    void copyLatestFrames (int channel, float* destination, int numFrames) const override;
 
     int getLastReadPosition() const noexcept    { return lastReadPosition; }
     int getReadLap() const noexcept             { return readLap; }

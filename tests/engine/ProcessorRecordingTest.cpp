@@ -329,3 +329,78 @@ TEST (ProcessorPreview, TheSamplePlayerPlaysOverThePreview)
     for (int i = 0; i < 64; ++i)
         EXPECT_NEAR (output.getSample (0, i), 0.5f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / 48000.0f), 2.0e-3f);
 }
+
+// The message thread keeps room prepared ahead of a take. When it stalls for longer than that
+// room lasts, the blocks that find no room are lost: the take then keeps 30 s prepared for the
+// rest of it, and when it stops the user is told how much audio was lost.
+TEST (ProcessorRecording, AStalledMessageThreadLosesAudioAndTheUserIsTold)
+{
+    ProcessorRig rig;
+    recordingRig (rig);
+    rig.processor->setRecording (true);
+
+    const auto room = rig.processor->recordBuffer.getCapacity();
+    ASSERT_GE (room, (juce::int64) (5 * 48000));
+
+    // No messages are handled meanwhile: a stalled message thread.
+    const auto blocks = (int) (room / 512) + 200;
+
+    for (int i = 0; i < blocks; ++i)
+        rig.captureBlock (0.5f);
+
+    EXPECT_EQ (rig.processor->getRecordedLength(), room / 512 * 512);
+
+    rig.pump();
+    EXPECT_GE (rig.processor->recordBuffer.getCapacity() - rig.processor->getRecordedLength(), (juce::int64) (30 * 48000))
+        << "30 s prepared for the rest of the take";
+    EXPECT_TRUE (rig.alertTitles.isEmpty()) << "told after the take, not during it";
+
+    const auto before = rig.processor->getRecordedLength();
+
+    for (int i = 0; i < 100; ++i)
+        rig.captureBlock (0.5f);
+
+    EXPECT_EQ (rig.processor->getRecordedLength(), before + 100 * 512);
+
+    rig.processor->setRecording (false);
+    ASSERT_EQ (rig.alertTitles.joinIntoString ("|"), "Error");
+    EXPECT_EQ (rig.alertMessages[0], "Quorvantel could not keep up with the recording: 2.13 seconds of audio were lost from this take.");
+    EXPECT_EQ (rig.alertButtons.joinIntoString ("|"), "OK");
+
+    // The next take starts without a loss to tell.
+    rig.processor->setRecording (true);
+    rig.captureBlock (0.5f);
+    rig.processor->setRecording (false);
+    EXPECT_EQ (rig.alertTitles.size(), 1);
+}
+
+// The level display reads the newest captured frames straight from the ring; while no captured
+// audio flows it shows silence.
+TEST (ProcessorLevelDisplay, ShowsTheNewestCapturedFramesWhileCaptureFlows)
+{
+    ProcessorRig rig;
+    recordingRig (rig);
+    juce::AudioBuffer<float> display (2, 256);
+    auto fillWithNoise = [&display]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (display.getWritePointer (ch), 1.0f, 256);
+    };
+
+    fillWithNoise();
+    rig.processor->copyLastCapturedBlock (display);
+    EXPECT_EQ (display.getMagnitude (0, 256), 0.0f) << "nothing captured yet";
+
+    rig.writeCapturedRamp (0.0f, 0.001f);
+    rig.runBlock();
+    rig.processor->copyLastCapturedBlock (display);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < 256; ++k)
+            ASSERT_FLOAT_EQ (display.getSample (ch, k), 0.001f * (float) (256 + k)) << "channel " << ch << " frame " << k;
+
+    rig.runBlock();   // the writer stalls: the block has no fresh audio
+    fillWithNoise();
+    rig.processor->copyLastCapturedBlock (display);
+    EXPECT_EQ (display.getMagnitude (0, 256), 0.0f);
+}
