@@ -119,7 +119,8 @@ private:
 
     bool receiveInto (juce::WebInputStream& web)
     {
-        if (! web.connect (nullptr) || web.getStatusCode() < 200 || web.getStatusCode() > 299)
+        if (! web.connect (nullptr) || web.getStatusCode() < 200 || web.getStatusCode() > 299
+             || web.getTotalLength() > maxIconBytes)
             return false;
 
         juce::TemporaryFile temporary (target);
@@ -140,10 +141,11 @@ private:
                 if (numRead <= 0)
                     break;
 
-                if (! out.write (buffer, (size_t) numRead))
-                    return false;
-
                 bytesWritten += numRead;
+
+                // Whatever the server announced: nothing that big is an icon.
+                if (bytesWritten > maxIconBytes || ! out.write (buffer, (size_t) numRead))
+                    return false;
             }
 
             out.flush();

@@ -11,7 +11,8 @@
 
     Downloads run on the cache's own threads with a connection time-out, into a temporary file
     that is renamed into place only when the whole, non-empty body arrived; a failed download
-    leaves no file behind.
+    leaves no file behind. A body larger than maxIconBytes is no icon: its download stops there
+    and counts as failed.
 */
 class AssetManager : public DataTreeManager
 {
@@ -43,6 +44,7 @@ public:
     static const char* const videoSiteDomain;
 
     static constexpr int defaultConnectionTimeoutMs = 4000;
+    static constexpr juce::int64 maxIconBytes = 1 << 20;
 
 protected:
     void createNewStatTree (juce::ValueTree& tree) override;

@@ -134,6 +134,7 @@ TEST_F (AssetManagerTest, FailedDownloadsLeaveNoFile)
 {
     server.serve ("/empty.ico", juce::MemoryBlock(), "image/x-icon");
     server.serveCutShort ("/cut.ico", juce::MemoryBlock ("first part", 10), 4096);
+    server.serve ("/huge.ico", juce::MemoryBlock ((size_t) AssetManager::maxIconBytes + 1, true), "image/x-icon");
     const auto refusedPort = RawLinkPeer::findFreePort();
     AssetManager assets (clock.function(), shortTimeoutMs);
     const auto before = assetFiles();
@@ -142,6 +143,7 @@ TEST_F (AssetManagerTest, FailedDownloadsLeaveNoFile)
         server.getUrl ("/missing.ico"),                                   // 404
         server.getUrl ("/empty.ico"),                                     // 200 with no body
         server.getUrl ("/cut.ico"),                                       // body cut off half-way
+        server.getUrl ("/huge.ico"),                                      // larger than any icon
         "http://127.0.0.1:" + juce::String (refusedPort) + "/icon.ico",   // connection refused
     };
 
