@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,20 +29,53 @@ juce::Result RecordingWavWriter::write (const RecordingBuffer& recording, juce::
     if (target.isDirectory())
         return juce::Result::fail (target.getFullPathName() + " is a folder.");
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    removeStaleTemporaryFiles (target.getParentDirectory());
 
-    auto result = writeFrames (recording, startFrame, endFrame - startFrame, sampleRate, temporary.getFile());
+    const auto temporary = temporaryFileFor (target);
+
+    auto result = writeFrames (recording, startFrame, endFrame - startFrame, sampleRate, temporary);
 
     if (result.wasOk())
-        result = check (temporary.getFile(), recording.getNumChannels(), endFrame - startFrame, sampleRate);
+        result = check (temporary, recording.getNumChannels(), endFrame - startFrame, sampleRate);
 
     if (result.wasOk())
-        result = syncToDisk (temporary.getFile());
+        result = syncToDisk (temporary);
 
-    if (result.wasOk() && std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (result.wasOk() && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         result = juce::Result::fail ("The file could not be moved into place: " + juce::String (std::strerror (errno)));
 
+    if (result.failed())
+        temporary.deleteFile();
+
     return result;
+}
+
+// ".<target name>.<process id>.<random>" + temporarySuffix, beside the target.
+juce::File RecordingWavWriter::temporaryFileFor (const juce::File& target)
+{
+    const auto stem = "." + target.getFileName() + "." + juce::String (getpid()) + ".";
+
+    for (;;)
+    {
+        const auto candidate = target.getSiblingFile (stem + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + temporarySuffix);
+
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+void RecordingWavWriter::removeStaleTemporaryFiles (const juce::File& folder)
+{
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String (".*") + temporarySuffix))
+    {
+        // The process id is the second-last field; a file of ours whose writer is gone is stale.
+        const auto fields = juce::StringArray::fromTokens (file.getFileNameWithoutExtension(), ".", "");
+        const auto pidField = fields[fields.size() - 2];
+        const auto pid = pidField.getIntValue();
+
+        if (pidField.containsOnly ("0123456789") && pid > 0 && pid != getpid() && kill (pid, 0) != 0 && errno == ESRCH)
+            file.deleteFile();
+    }
 }
 
 juce::Result RecordingWavWriter::writeFrames (const RecordingBuffer& recording, juce::int64 startFrame, juce::int64 numFrames,

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -163,4 +165,56 @@ TEST (RecordingWavWriter, AFailedWriteKeepsTheExistingFile)
     EXPECT_TRUE (result.failed());
     EXPECT_EQ (target.loadFileAsString(), "the earlier sample");
     EXPECT_EQ (filesIn (folder.getFile()), juce::StringArray ("keep.wav"));
+}
+
+// A writer killed half-way leaves its temporary file behind. That file is not a sample (it does
+// not end in ".wav") and the next write into the folder removes it; a temporary file of a writer
+// that still runs stays.
+TEST (RecordingWavWriter, AKilledWritersTemporaryFileGoesWithTheNextWrite)
+{
+    juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    RecordingBuffer recording (2);
+    const juce::int64 frames = 48000 * 120;
+    record (recording, frames);
+
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        RecordingWavWriter::write (recording, 0, frames, 48000.0, folder.getChildFile ("killed.wav"));
+        _exit (0);
+    }
+
+    const auto partials = [&folder]
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + RecordingWavWriter::temporarySuffix);
+    };
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (partials().isEmpty() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+
+    kill (child, SIGKILL);
+    int status = 0;
+    waitpid (child, &status, 0);
+
+    ASSERT_EQ (partials().size(), 1) << "the killed writer's temporary file is left";
+    ASSERT_FALSE (folder.getChildFile ("killed.wav").exists()) << "killed before it finished";
+    EXPECT_TRUE (partials()[0].getFileName().startsWith (".killed.wav."));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 0) << "not counted as a sample";
+
+    // A live writer's file (this process's) stays.
+    const auto live = folder.getChildFile (".other.wav." + juce::String (getpid()) + ".1234" + RecordingWavWriter::temporarySuffix);
+    ASSERT_TRUE (live.create());
+
+    ASSERT_TRUE (RecordingWavWriter::write (recording, 0, 1000, 48000.0, folder.getChildFile ("next.wav")).wasOk());
+
+    auto left = filesIn (folder);
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString ("|"), live.getFileName() + "|next.wav") << "the stale file is gone";
 }
