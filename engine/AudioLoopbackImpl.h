@@ -30,13 +30,17 @@ public:
 
     virtual void prepareToPlay (double newSampleRate, int newBlockSize) = 0;
 
-    /** Changes the mute behaviour of the running capture; true when one runs. */
+    /** Stores a new mute flag in the running capture's description and nothing more: the capture
+        that runs, and whether its process is heard, stay as they are (switching the process or
+        the mute is stop, then start). True when a capture runs. Nothing calls it. */
     virtual bool swapPID (int processId, bool mute) = 0;
 
     virtual int getDeviceState() = 0;
 
     juce::AudioBuffer<float>* getCaptureBuffer() noexcept   { return &captureBuffer; }
     WritePlayhead* getWritePlayhead() noexcept               { return &writePlayhead; }
+    /** The process id an implementation records as its capture's; the daemon's capture records
+        none, so for it this stays 0. */
     int getCurrentPID() const noexcept                       { return currentPID; }
 
 protected:
