@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <numeric>
+#include <thread>
 #include <fcntl.h>
 #include <sys/mman.h>
 
@@ -371,4 +373,101 @@ TEST_F (SharedRingTest, HeaderClaimsARingLargerThanASmallObject)
 
     for (const auto& piece : reader.getCaptureBufferReadPointers (0, 512))
         EXPECT_EQ (piece.data, nullptr);
+}
+
+// The daemon's writer and the application's reader on two threads at once, over many laps of the
+// ring, the writer in blocks of varying size so its wraps fall everywhere. Every frame carries its
+// number (low 20 bits on channel 0, the rest on channel 1), and the reader hears each frame
+// exactly once and in order: the position and lap it reads always belong to the same write.
+TEST_F (SharedRingTest, ConcurrentWriterAndReaderOverManyLapsHearEveryFrameOnce)
+{
+    constexpr int64_t laps = 150;
+    constexpr int64_t totalFrames = laps * N + 12345;
+    constexpr int readBlock = 128;
+
+    SharedCaptureWriter writer (name);
+    SharedMemoryReader reader (name);
+    ASSERT_TRUE (writer.isReady());
+    ASSERT_TRUE (reader.readyToBeReadFrom());
+
+    // Only keeps the writer from lapping a reader that the machine's load holds up.
+    std::atomic<int64_t> heardUpTo { 0 };
+    std::atomic<bool> failed { false };
+
+    std::thread writing ([&]
+    {
+        std::vector<float> interleaved (2 * 1024);
+        int64_t written = 0;
+        int size = 1;
+
+        while (written < totalFrames && ! failed.load())
+        {
+            if (written - heardUpTo.load() > N / 2)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
+            size = size % 1000 + 37;   // 37 .. 1036, in an order that moves every wrap
+            const auto count = (int) std::min<int64_t> (std::min (size, 1024), totalFrames - written);
+
+            for (int k = 0; k < count; ++k)
+            {
+                const auto frame = written + k;
+                interleaved[(size_t) k * 2] = (float) (frame & 0xFFFFF);
+                interleaved[(size_t) k * 2 + 1] = (float) (frame >> 20);
+            }
+
+            writer.write (interleaved.data(), count, 2);
+            written += count;
+        }
+    });
+
+    int64_t expected = 0;
+    juce::String firstProblem;
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+
+    while (expected < totalFrames && juce::Time::getMillisecondCounter() < deadline)
+    {
+        const auto low = reader.getCaptureBufferReadPointers (0, readBlock);
+        const auto high = reader.getCaptureBufferReadPointers (1, readBlock);
+
+        if (low.size() != high.size())
+            firstProblem = "the channels' pieces differ";
+
+        for (int p = 0; p < low.size() && firstProblem.isEmpty(); ++p)
+        {
+            if (low[p].length != high[p].length)
+                firstProblem = "the channels' pieces differ";
+
+            if (low[p].data == nullptr || high[p].data == nullptr)
+                continue;
+
+            for (int k = 0; k < low[p].length; ++k)
+            {
+                const auto frame = ((int64_t) high[p].data[k] << 20) + (int64_t) low[p].data[k];
+
+                if (frame != expected)
+                {
+                    firstProblem << "heard frame " << frame << " where " << expected << " was due ("
+                                 << (frame > expected ? "a gap" : "a repeat") << ")";
+                    break;
+                }
+
+                ++expected;
+            }
+        }
+
+        if (firstProblem.isNotEmpty())
+            break;
+
+        reader.updateLastReadPosition (readBlock, readBlock);
+        heardUpTo = expected;
+    }
+
+    failed = firstProblem.isNotEmpty();
+    writing.join();
+
+    EXPECT_TRUE (firstProblem.isEmpty()) << firstProblem;
+    EXPECT_EQ (expected, totalFrames) << "every frame heard";
 }
