@@ -32,7 +32,11 @@ int64_t SharedMemoryReader::framesAvailable (const Ring& ring) const noexcept
     // start of lap 1.
     const auto writer = ring.writeLap * n + ring.writePos;
     const auto reader = readLap * n + lastReadPosition;
-    const auto lag = ((writer - reader) % (2 * n) + 2 * n) % (2 * n);
+    // Both lie in [0, 2n]: one correction brings the difference into [0, 2n) without a division.
+    auto lag = writer - reader;
+
+    if (lag < 0)
+        lag += 2 * n;
 
     // Further behind than the ring holds (or ahead of a writer that started over): lost track.
     return lag > n ? -1 : lag;
