@@ -98,13 +98,15 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (reader == nullptr)
         return;
 
-    if (resyncRequested.exchange (false))
+    // Looked at before it is taken: a read-modify-write on every block costs more than the rest
+    // of the reader's bookkeeping.
+    if (resyncRequested.load (std::memory_order_relaxed) && resyncRequested.exchange (false))
         reader->setLastReadPositionNearCurrentAudio (2 * numFrames, 0);
 
     if (captureEnabled.load() && reader->readyToBeReadFrom())
         captureAndRecord (buffer, numFrames);
     else
-        captureFlowing = false;
+        captureFlowing.store (false, std::memory_order_relaxed);
 
     playPreview (buffer, numFrames);
 
@@ -177,10 +179,12 @@ void NewProjectAudioProcessor::captureAndRecord (juce::AudioBuffer<float>& outpu
             recordBuffer.writePiece (ch, offset, nullptr, numFrames - offset);
     }
 
-    soundDetected = (double) peak > gateThreshold;
-    captureFlowing = flowing;
+    // Plain flags for the message thread's polls: no ordering with anything else is needed.
+    const auto sound = (double) peak > gateThreshold;
+    soundDetected.store (sound, std::memory_order_relaxed);
+    captureFlowing.store (flowing, std::memory_order_relaxed);
 
-    if (recording && soundDetected.load() && waitingForSound.load())
+    if (recording && sound && waitingForSound.load())
         waitingForSound = false;
 
     // The first block of a recording is the one that starts at frame 0: a length looked at
