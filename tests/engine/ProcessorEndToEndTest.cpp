@@ -119,7 +119,7 @@ TEST (ProcessorEndToEnd, ASilentClientFirstDoesNotKeepTheDaemonOut)
     // Blocks at about the device's pace until the tone arrives through the ring.
     ASSERT_TRUE (pumpMessagesUntil ([&] { rig.runBlock(); return rig.processor->soundDetected.load(); }, 15000)) << "the daemon captures";
 
-    EXPECT_FALSE (silent->isConnected() && ! silent->waitForClose (3000)) << "the silent client is closed";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return silent->waitForClose (10); }, 5000)) << "the silent client is closed";
     EXPECT_TRUE (daemon.isRunning());
     EXPECT_TRUE (rig.alertTitles.isEmpty());
 }
