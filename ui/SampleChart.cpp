@@ -184,18 +184,31 @@ bool SampleChart::moveWithoutReplacing (const juce::File& source, const juce::Fi
     return false;
 }
 
+juce::PopupMenu SampleChart::createLocationMenu (int rowNumber)
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (palette);
+
+    if (juce::isPositiveAndBelow (rowNumber, data.size()))
+        menu.addItem ("Open File Location", [file = data.getReference (rowNumber).file] { FileRevealer::reveal (file); });
+
+    return menu;
+}
+
 void SampleChart::cellDoubleClicked (int rowNumber, int, const juce::MouseEvent&)
 {
     if (! juce::isPositiveAndBelow (rowNumber, data.size()))
         return;
 
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (palette);
-    menu.addItem ("Open File Location", [file = data.getReference (rowNumber).file] { FileRevealer::reveal (file); });
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards)
-                            .withStandardItemHeight (getHeight() / juce::jmax (1, rowsPerPage) - 1)
-                            .withMousePosition());
+    createLocationMenu (rowNumber).showMenuAsync (menuOptions (getHeight() / juce::jmax (1, rowsPerPage) - 1));
+}
+
+juce::PopupMenu::Options SampleChart::menuOptions (int standardItemHeight)
+{
+    return juce::PopupMenu::Options()
+               .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards)
+               .withStandardItemHeight (standardItemHeight)
+               .withMousePosition();
 }
 
 void SampleChart::paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height, bool rowIsSelected)

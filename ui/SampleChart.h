@@ -28,6 +28,12 @@ public:
         An empty name renames nothing. */
     void renameItem (TableItemButton&, const juce::String& newName);
 
+    /** How the table's menus open: downwards from the mouse, with items of the given height. */
+    static juce::PopupMenu::Options menuOptions (int standardItemHeight);
+
+    /** The menu of a double-clicked length: "Open File Location". */
+    juce::PopupMenu createLocationMenu (int rowNumber);
+
     juce::Component* refreshComponentForCell (int rowNumber, int columnId, bool isRowSelected,
                                               juce::Component* existingComponentToUpdate) override;
     void cellDoubleClicked (int rowNumber, int columnId, const juce::MouseEvent&) override;

@@ -102,7 +102,7 @@ void SamplesPopup::paint (juce::Graphics& g)
     g.fillRoundedRectangle (getLocalBounds().toFloat(), palette->cornerRadius);
 }
 
-void SamplesPopup::showRowMenu (const SampleInfoItem& item, TableItemButton& button)
+juce::PopupMenu SamplesPopup::createRowMenu (const SampleInfoItem& item, TableItemButton& button)
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (palette);
@@ -126,10 +126,17 @@ void SamplesPopup::showRowMenu (const SampleInfoItem& item, TableItemButton& but
             page->deleteSample (file);
     });
 
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards)
-                            .withStandardItemHeight (getHeight() / 20 - 1)
-                            .withMousePosition());
+    return menu;
+}
+
+void SamplesPopup::showRowMenu (const SampleInfoItem& item, TableItemButton& button)
+{
+    createRowMenu (item, button).showMenuAsync (getRowMenuOptions());
+}
+
+juce::PopupMenu::Options SamplesPopup::getRowMenuOptions() const
+{
+    return SampleChart::menuOptions (getHeight() / 20 - 1);
 }
 
 void SamplesPopup::deleteSample (const juce::File& file)

@@ -28,6 +28,12 @@ public:
     void deleteSample (const juce::File& file);
 
     /** The row menu of a name: "Open File Location", "Rename File", "Delete File". */
+    juce::PopupMenu createRowMenu (const SampleInfoItem& item, TableItemButton& button);
+
+    /** How the row menu opens: downwards from the mouse, items a twentieth of the page high. */
+    juce::PopupMenu::Options getRowMenuOptions() const;
+
+    /** Shows the row menu at the mouse. */
     void showRowMenu (const SampleInfoItem& item, TableItemButton& button);
 
     SampleChart& getChart() noexcept    { return sampleChart; }

@@ -1,4 +1,4 @@
-#include "MessagePump.h"
+#include "SampleLibraryRig.h"
 #include "SpawnedProcess.h"
 #include "TempHome.h"
 
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -58,7 +59,7 @@ GLib.MainLoop().run()
         {
             unsetenv ("DBUS_SESSION_BUS_ADDRESS");
             daemon.reset();
-            socket.deleteFile();   // JUCE's recursive delete passes sockets by
+            ::unlink (socket.getFullPathName().toRawUTF8());   // JUCE takes a socket for a folder
         }
 
         TempHome home;
@@ -68,26 +69,70 @@ GLib.MainLoop().run()
         std::unique_ptr<SpawnedProcess> daemon;
         bool ready = false;
     };
+
+    /** A file manager on the private bus that records the items it is asked to show. */
+    struct RecordingFileManager
+    {
+        RecordingFileManager()
+        {
+            script.replaceWithText (fileManagerScript, false, false, "\n");
+            process = std::make_unique<SpawnedProcess> (juce::StringArray { "/usr/bin/python3", script.getFullPathName(), log.getFullPathName() });
+            ready = bus.ready && pumpMessagesUntil ([this] { return log.getSiblingFile ("calls.txt.ready").exists(); }, 15000);
+        }
+
+        /** The calls received, waiting for the first one. */
+        juce::String waitForCalls()
+        {
+            pumpMessagesUntil ([this] { return log.loadFileAsString().endsWithChar ('\n'); }, 15000);
+            return log.loadFileAsString();
+        }
+
+        PrivateSessionBus bus;
+        const juce::File log = bus.folder.getChildFile ("calls.txt");
+        const juce::File script = bus.folder.getChildFile ("filemanager.py");
+        std::unique_ptr<SpawnedProcess> process;
+        bool ready = false;
+    };
+
+    juce::String uriOf (const juce::File& file)
+    {
+        return juce::URL (file).toString (false);
+    }
 }
 
 TEST (FileRevealer, FileManagerShowsTheFileByItsUri)
 {
-    PrivateSessionBus bus;
-    ASSERT_TRUE (bus.ready);
+    RecordingFileManager fileManager;
+    ASSERT_TRUE (fileManager.ready);
 
-    const auto log = bus.folder.getChildFile ("calls.txt");
-    const auto script = bus.folder.getChildFile ("filemanager.py");
-    script.replaceWithText (fileManagerScript, false, false, "\n");
-    SpawnedProcess fileManager ({ "/usr/bin/python3", script.getFullPathName(), log.getFullPathName() });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return log.getSiblingFile ("calls.txt.ready").exists(); }, 15000));
-
-    const auto sample = bus.folder.getChildFile ("My Samples").getChildFile ("New Sample 1.wav");
+    const auto sample = fileManager.bus.folder.getChildFile ("My Samples").getChildFile ("New Sample 1.wav");
     sample.create();
     FileRevealer::reveal (sample);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return log.existsAsFile(); }, 15000));
-    EXPECT_EQ (log.loadFileAsString(),
-               "ShowItems file://" + bus.folder.getFullPathName().replace (" ", "%20") + "/My%20Samples/New%20Sample%201.wav\n");
+    EXPECT_EQ (fileManager.waitForCalls(),
+               "ShowItems file://" + fileManager.bus.folder.getFullPathName().replace (" ", "%20") + "/My%20Samples/New%20Sample%201.wav\n");
+}
+
+// "Open File Location" of a name's menu and of a length's menu reach the file manager.
+TEST (FileRevealer, SampleMenusOpenTheFileLocation)
+{
+    RecordingFileManager fileManager;
+    ASSERT_TRUE (fileManager.ready);
+
+    SampleLibraryRig library;
+    const auto sample = library.addSample ("New Sample 1.wav");
+    SamplesPopup popup (*library.rig.processor);
+    popup.setSize (900, 720);
+
+    auto* button = SampleLibraryRig::nameButton (popup.getChart(), 0);
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (SampleLibraryRig::pick (popup.createRowMenu (popup.getChart().getData()[0], *button), "Open File Location"));
+    EXPECT_EQ (fileManager.waitForCalls(), "ShowItems " + uriOf (sample) + "\n");
+
+    const auto lengthMenu = popup.getChart().createLocationMenu (0);
+    EXPECT_EQ (SampleLibraryRig::itemTexts (lengthMenu), juce::StringArray ({ "Open File Location" }));
+    ASSERT_TRUE (SampleLibraryRig::pick (lengthMenu, "Open File Location"));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return fileManager.waitForCalls().contains ("\nShowItems " + uriOf (sample) + "\n"); }, 15000));
 }
 
 TEST (FileRevealer, WithoutAFileManagerTheFolderOpens)

@@ -1,10 +1,10 @@
+#include "ProcessorOnAlsaDefault.h"
 #include "SampleLibraryRig.h"
 #include "PulseServer.h"
 #include "ToneAnalysis.h"
 
 #include <PlayButton.h>
 
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -177,24 +177,8 @@ TEST (PlayButton, PlaysThroughTheSoundServer)
 
     library.rig.connectCapture();   // the processor plays only once a capture reader exists
 
-    juce::AudioDeviceManager devices;
-    devices.getAvailableDeviceTypes();
-    devices.setCurrentAudioDeviceType ("ALSA", true);
-    auto* alsa = devices.getCurrentDeviceTypeObject();
-    ASSERT_NE (alsa, nullptr);
-    alsa->scanForDevices();
-
-    auto setup = devices.getAudioDeviceSetup();
-    setup.outputDeviceName = alsa->getDeviceNames (false)[alsa->getDefaultDeviceIndex (false)];
-    setup.inputDeviceName = {};
-    setup.useDefaultInputChannels = false;
-    setup.sampleRate = 48000.0;
-    setup.bufferSize = 512;
-    ASSERT_EQ (devices.initialise (0, 2, nullptr, false, {}, &setup), juce::String());
-
-    juce::AudioProcessorPlayer processorPlayer;
-    processorPlayer.setProcessor (library.rig.processor.get());
-    devices.addAudioCallback (&processorPlayer);
+    ProcessorOnAlsaDefault output (*library.rig.processor);
+    ASSERT_TRUE (output.getError().isEmpty()) << output.getError();
 
     SampleChart chart (*library.rig.processor);
     chart.addColumn ({}, SampleChart::playColumnId, 0.04f);
@@ -252,7 +236,5 @@ TEST (PlayButton, PlaysThroughTheSoundServer)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return isIdle (*button (0), *icons); }, 15000));
     EXPECT_EQ (player.getPlaybackState(), State::stopped);
 
-    devices.removeAudioCallback (&processorPlayer);
-    processorPlayer.setProcessor (nullptr);
     unsetenv ("PULSE_SERVER");
 }

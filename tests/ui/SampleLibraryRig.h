@@ -102,6 +102,31 @@ struct SampleLibraryRig
         pumpMessagesFor (30);
     }
 
+    /** Picks the menu item with this text, as a click on it does. */
+    static bool pick (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            if (it.getItem().text == text && it.getItem().action != nullptr)
+            {
+                it.getItem().action();
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    static juce::StringArray itemTexts (const juce::PopupMenu& menu)
+    {
+        juce::StringArray texts;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            texts.add (it.getItem().text);
+
+        return texts;
+    }
+
     static TableItemButton* nameButton (SampleChart& chart, int row)
     {
         return dynamic_cast<TableItemButton*> (chart.getTable().getCellComponent (SampleChart::nameColumnId, row));

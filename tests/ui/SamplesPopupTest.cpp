@@ -56,6 +56,7 @@ TEST (SamplesPopup, OpensOverTheMainWindowOnAllRecordingsNewestFirst)
     EXPECT_EQ (session.getX(), all.getRight());
     EXPECT_EQ (popup->getChart().getY(), all.getBottom() + 10);
     EXPECT_EQ (popup->getChart().getBottom(), 710);
+    EXPECT_EQ (popup->getRowMenuOptions().getStandardItemHeight(), 35);   // 720 / 20 - 1
 
     SampleLibraryRig::click (session);
     EXPECT_FALSE (all.getToggleState());
@@ -100,7 +101,12 @@ TEST (SamplesPopup, DeleteRemovesTheFileAndBothEntriesAndNothingElse)
     popup.setSize (900, 720);
     SampleLibraryRig::click (popup.getSessionRecordingsButton());
 
-    popup.deleteSample (first);
+    // The row's menu deletes the file it was opened for.
+    auto* button = SampleLibraryRig::nameButton (popup.getChart(), 1);
+    ASSERT_NE (button, nullptr);
+    const auto menu = popup.createRowMenu (popup.getChart().getData()[1], *button);
+    EXPECT_EQ (SampleLibraryRig::itemTexts (menu), juce::StringArray ({ "Open File Location", "Rename File", "Delete File" }));
+    ASSERT_TRUE (SampleLibraryRig::pick (menu, "Delete File"));
 
     EXPECT_FALSE (first.exists());
     EXPECT_FALSE (library.inCatalogue (first));
