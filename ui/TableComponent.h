@@ -64,10 +64,12 @@ protected:
     void paintCellText (juce::Graphics&, const juce::String& text, int width, int height) const;
 
     Palette* palette = nullptr;
-    juce::TableListBox table { {}, this };
     juce::Array<Column> columns;
     juce::Array<T> data;
     int headerHeight = -1;
+
+    // After the rows: the list asks its model for them while it is being built.
+    juce::TableListBox table { {}, this };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TableComponent)
