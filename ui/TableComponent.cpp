@@ -15,7 +15,7 @@ template <typename T>
 TableComponent<T>::TableComponent()
 {
     addAndMakeVisible (table);
-    table.getViewport()->setScrollBarsShown (false, false, true, false);
+    table.getViewport()->setScrollBarsShown (true, false);
 }
 
 template <typename T>

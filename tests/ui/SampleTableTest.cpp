@@ -65,6 +65,8 @@ TEST (SampleTable, ColumnsShareTheWidthAndRowsSplitTheHeight)
     EXPECT_EQ (wide.columnWidth (SampleChart::lengthColumnId), 180);
     EXPECT_EQ (wide.chart.getTable().getHeader().getHeight(), 28);
     EXPECT_EQ (wide.chart.getTable().getRowHeight(), 38);   // (600 - 28) / 15
+    EXPECT_TRUE (wide.chart.getTable().getViewport()->isVerticalScrollBarShown());
+    EXPECT_FALSE (wide.chart.getTable().getViewport()->isHorizontalScrollBarShown());
 
     Chart narrow (library, 500, 600);
     EXPECT_EQ (narrow.columnWidth (SampleChart::playColumnId), 30);   // its minimum, not 20
