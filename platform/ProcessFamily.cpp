@@ -17,6 +17,6 @@ int ProcessFamily::getParentId (int pid)
 
     // "pid (command) state ppid ...": the command may hold blanks and parentheses, so the
     // fields are read after its last closing parenthesis.
-    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
     return fields.size() >= 2 ? fields[1].getIntValue() : 0;
 }
