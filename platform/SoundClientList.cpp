@@ -41,17 +41,9 @@ namespace
         }
     };
 
-    void clientInfo (pa_context*, const pa_client_info* info, int eol, void* data)
-    {
-        auto& collected = *static_cast<Collected*> (data);
-
-        if (eol != 0)
-            ++collected.listsDone;
-        else if (info != nullptr)
-            collected.add (info->proplist);
-    }
-
-    void sinkInputInfo (pa_context*, const pa_sink_input_info* info, int eol, void* data)
+    /** The callback of both list operations: a client's or a stream's record, then the end. */
+    template <typename Info>
+    void collect (pa_context*, const Info* info, int eol, void* data)
     {
         auto& collected = *static_cast<Collected*> (data);
 
@@ -127,8 +119,8 @@ std::optional<std::vector<int>> SoundClientList::getProcessIds()
         return fail ("cannot connect");
 
     Collected collected;
-    auto* clients = pa_context_get_client_info_list (context.get(), clientInfo, &collected);
-    auto* streams = pa_context_get_sink_input_info_list (context.get(), sinkInputInfo, &collected);
+    auto* clients = pa_context_get_client_info_list (context.get(), collect<pa_client_info>, &collected);
+    auto* streams = pa_context_get_sink_input_info_list (context.get(), collect<pa_sink_input_info>, &collected);
 
     const auto listed = clients != nullptr && streams != nullptr
                         && runUntil ([&] { return collected.listsDone == 2; });
