@@ -85,11 +85,3 @@ bool UpdateCheck::openDownloadPage()
 {
     return DesktopOpener::openUrl (juce::URL (QV_DOWNLOAD_PAGE_ADDRESS));
 }
-
-juce::Rectangle<int> UpdateCheck::takeButtonBounds (juce::Rectangle<int>& content, int margin)
-{
-    const auto ch = content.getHeight();
-    auto slot = content.removeFromRight (juce::jmin (2 * ch, content.getWidth()));
-    content.removeFromRight (juce::jmin (margin, content.getWidth()));
-    return slot.withY (slot.getY() + ch / 12).withHeight (juce::jmax (0, ch - 2 * (ch / 12)));
-}

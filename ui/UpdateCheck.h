@@ -4,8 +4,6 @@
 
 #include <SettingsManager.h>
 
-#include <juce_graphics/juce_graphics.h>
-
 #include <functional>
 #include <memory>
 
@@ -50,10 +48,6 @@ public:
 
     /** Opens the download page in the desktop's default browser. */
     static bool openDownloadPage();
-
-    /** The notice's button in the main window's top row: takes its slot from the right of the
-        row's content c (margin m around it) and then m more, and returns the button's bounds. */
-    static juce::Rectangle<int> takeButtonBounds (juce::Rectangle<int>& content, int margin);
 
     /** Whether an answer is a version other than this program's. */
     static bool isNewerVersionAnswer (const juce::String& answer);

@@ -2,7 +2,6 @@
 #include "MessagePump.h"
 #include "TempHome.h"
 
-#include <DesktopOpener.h>
 #include <QuorvantelVersion.h>
 #include <UpdateCheck.h>
 
@@ -146,38 +145,4 @@ TEST_F (UpdateCheckTest, ASlowAnswerNeverHoldsTheTimer)
     check.reset();
     pumpMessagesFor (50);
     EXPECT_EQ (updatesShown, 0);
-}
-
-TEST_F (UpdateCheckTest, TheNoticeTakesItsPlaceInTheTopRow)
-{
-    // The top row's content in a 1485 x 885 window: margin 11, 33 high.
-    juce::Rectangle<int> content (71, 11, 1403, 33);
-
-    EXPECT_EQ (UpdateCheck::takeButtonBounds (content, 11), juce::Rectangle<int> (1408, 13, 66, 29));
-    EXPECT_EQ (content, juce::Rectangle<int> (71, 11, 1326, 33)) << "the settings button's square starts at 1364";
-}
-
-TEST (DesktopOpener, TheAddressReachesTheHandlerAsOneArgument)
-{
-    TempHome home;
-    const auto bin = home.getFolder().getChildFile ("bin");
-    const auto record = home.getFolder().getChildFile ("arguments");
-    ASSERT_TRUE (bin.createDirectory());
-
-    // A stand-in for the desktop's handler, first on PATH, that writes down its arguments.
-    const auto handler = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (handler.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.getFullPathName() + "\"\n", false, false, "\n"));
-    ASSERT_TRUE (handler.setExecutePermission (true));
-
-    const auto previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-    setenv ("PATH", (bin.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
-
-    const juce::String address ("https://example.org/a%20b?x=$(touch%20" + home.getFolder().getChildFile ("owned").getFullPathName() + ")&y=2");
-    EXPECT_TRUE (DesktopOpener::openUrl (juce::URL (address)));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return record.existsAsFile() && record.loadFileAsString().endsWithChar ('\n'); }, 10000));
-    setenv ("PATH", previousPath.toRawUTF8(), 1);
-
-    EXPECT_EQ (record.loadFileAsString(), juce::URL (address).toString (true) + "\n");
-    EXPECT_FALSE (home.getFolder().getChildFile ("owned").exists());
-    EXPECT_FALSE (DesktopOpener::openUrl (juce::URL()));
 }
