@@ -49,13 +49,11 @@ void AppsPopup::listApplications (const Sources& sources)
         return;
     }
 
-    const auto isOwnProcess = sources.isOwnProcess != nullptr ? sources.isOwnProcess
-                                                              : std::function<bool (int)> (ProcessFamily::isOwnProcess);
     const AppInfoHelper helper (sources.appInfo);
 
     for (const auto pid : *pids)
     {
-        if (isOwnProcess (pid) || apps.count (pid) != 0)
+        if (ProcessFamily::isOwnProcess (pid) || apps.count (pid) != 0)
             continue;
 
         DesktopAppInfo app (pid, helper);

@@ -29,7 +29,6 @@ public:
 
         juce::String soundServer;   ///< empty: the default server
         AppInfoHelper::Locations appInfo = AppInfoHelper::Locations::system();
-        std::function<bool (int pid)> isOwnProcess;     ///< empty: ProcessFamily::isOwnProcess
     };
 
     /** Builds the list and selects selectedId without a change notification. */
