@@ -22,5 +22,11 @@ function(qv_apply_project_warnings)
         endif()
         target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
         target_compile_options(${target} PRIVATE -Werror)
+
+        # GCC 12 at -O3 takes the iterator that JUCE's ListenerList::call registers on the stack
+        # for a dangling pointer; the list removes it again before the call returns.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
+        endif()
     endforeach()
 endfunction()
