@@ -14,6 +14,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.0-dev libpulse-dev
   # audio at run time: the sound server, its tools and ALSA's route to it
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  # the other sound server the capture is tested on (installs beside PulseAudio)
+  pipewire pipewire-pulse wireplumber dbus dbus-x11
   # embedded typefaces
   fonts-inter fonts-roboto-unhinted fonts-urw-base35
   # tests and benchmarks

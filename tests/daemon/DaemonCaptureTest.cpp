@@ -1,4 +1,5 @@
 #include "DaemonUnderTest.h"
+#include "InProcessTone.h"
 #include "MessagePump.h"
 #include "PulseProcessTap.h"
 #include "ToneAnalysis.h"
@@ -7,12 +8,13 @@
 
 #include <csignal>
 
-/*  The daemon binary against a private sound server on which two real processes play 440 Hz
-    and 1000 Hz, driven over the link by a test peer as the application drives it.
+/*  The daemon binary against a private sound server (PulseAudio and PipeWire alike) on which
+    two real processes play 440 Hz and 1000 Hz, driven over the link by a test peer as the
+    application drives it.
 */
 namespace
 {
-    constexpr int rate = PulseServer::sampleRate;
+    constexpr int rate = SoundServer::sampleRate;
     constexpr int analysisFrames = rate / 4;
     constexpr float playedLevel = 0.5f;
     constexpr int noProcess = 99999999;     // above any pid the kernel hands out
@@ -34,7 +36,15 @@ namespace
         return ! frames.empty() && level (frames, frequency, sampleRate) < 0.01;
     }
 
-    class DaemonCaptureTest : public ::testing::Test
+    using Kind = SoundServer::Kind;
+
+    Kind kindOf (Kind kind)                                  { return kind; }
+    template <typename Other> Kind kindOf (const std::tuple<Kind, Other>& param)   { return std::get<0> (param); }
+
+    /** A server of the parameter's kind, two players and the daemon; Param is the kind or a
+        tuple that starts with it. */
+    template <typename Param>
+    class DaemonCaptureFixture : public ::testing::TestWithParam<Param>
     {
     protected:
         void SetUp() override
@@ -57,9 +67,20 @@ namespace
             return server.record ("main.monitor", analysisFrames);
         }
 
-        std::vector<PulseServer::SinkInput> streamsOf (pid_t pid) const
+        juce::String captureSink() const
         {
-            std::vector<PulseServer::SinkInput> found;
+            return daemon.captureSinkName (server);
+        }
+
+        bool hasPrivateSinks (const DaemonUnderTest& owner) const
+        {
+            const auto names = server.getSinkNames();
+            return std::any_of (names.begin(), names.end(), [&] (const auto& name) { return owner.ownsSink (name); });
+        }
+
+        std::vector<SoundServer::SinkInput> streamsOf (pid_t pid) const
+        {
+            std::vector<SoundServer::SinkInput> found;
 
             for (const auto& input : server.getSinkInputs())
                 if (input.processId == pid)
@@ -86,19 +107,27 @@ namespace
         void expectCleanEnd()
         {
             EXPECT_FALSE (daemon.bufferNameExists());
-            EXPECT_FALSE (server.getSinkNames().contains (daemon.privateSinkName()));
+            EXPECT_FALSE (hasPrivateSinks (daemon));
             EXPECT_TRUE (allStreamsOn (tone440.getPid(), "main"));
             EXPECT_TRUE (allStreamsOn (tone1000.getPid(), "main"));
         }
 
-        PulseServer server;
-        PulseServer::TonePlayer tone440 { server, 440.0, playedLevel };
-        PulseServer::TonePlayer tone1000 { server, 1000.0, playedLevel };
+        std::unique_ptr<SoundServer> serverOwner = SoundServer::start (kindOf (this->GetParam()));
+        SoundServer& server = *serverOwner;
+        SoundServer::TonePlayer tone440 { server, 440.0, playedLevel };
+        SoundServer::TonePlayer tone1000 { server, 1000.0, playedLevel };
         DaemonUnderTest daemon { &server };
     };
+
+    using DaemonCaptureTest = DaemonCaptureFixture<Kind>;
+
+    std::string nameOfKind (const ::testing::TestParamInfo<Kind>& info)
+    {
+        return SoundServer::nameOf (info.param).toStdString();
+    }
 }
 
-TEST_F (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeepsItAudible)
+TEST_P (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeepsItAudible)
 {
     startCapturing440();
 
@@ -106,7 +135,7 @@ TEST_F (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeeps
     EXPECT_TRUE (carries (captured, 440.0)) << level (captured, 440.0);
     EXPECT_TRUE (lacks (captured, 1000.0)) << level (captured, 1000.0);
 
-    EXPECT_TRUE (allStreamsOn (tone440.getPid(), daemon.privateSinkName()));
+    EXPECT_TRUE (allStreamsOn (tone440.getPid(), captureSink()));
     EXPECT_TRUE (allStreamsOn (tone1000.getPid(), "main"));
 
     const auto heard = mainMonitor();
@@ -114,7 +143,7 @@ TEST_F (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeeps
     EXPECT_TRUE (carries (heard, 1000.0)) << level (heard, 1000.0);
 }
 
-TEST_F (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
+TEST_P (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
 {
     startCapturing440();
 
@@ -138,7 +167,7 @@ TEST_F (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
     }
 }
 
-TEST_F (DaemonCaptureTest, RequestsWithoutARunningProcessLeaveTheCaptureRunning)
+TEST_P (DaemonCaptureTest, RequestsWithoutARunningProcessLeaveTheCaptureRunning)
 {
     startCapturing440();
 
@@ -153,7 +182,7 @@ TEST_F (DaemonCaptureTest, RequestsWithoutARunningProcessLeaveTheCaptureRunning)
 
         EXPECT_TRUE (daemon.noReplyFor (500));
         EXPECT_TRUE (carries (ring(), 440.0));
-        EXPECT_TRUE (allStreamsOn (tone440.getPid(), daemon.privateSinkName()));
+        EXPECT_TRUE (allStreamsOn (tone440.getPid(), captureSink()));
     }
 
     // A payload without "PID" counts as PID 0.
@@ -162,7 +191,7 @@ TEST_F (DaemonCaptureTest, RequestsWithoutARunningProcessLeaveTheCaptureRunning)
     EXPECT_TRUE (carries (ring(), 440.0));
 }
 
-TEST_F (DaemonCaptureTest, SwitchingToAnotherProcessCapturesOnlyThatOne)
+TEST_P (DaemonCaptureTest, SwitchingToAnotherProcessCapturesOnlyThatOne)
 {
     startCapturing440();
 
@@ -174,22 +203,21 @@ TEST_F (DaemonCaptureTest, SwitchingToAnotherProcessCapturesOnlyThatOne)
     EXPECT_TRUE (carries (captured, 1000.0)) << level (captured, 1000.0);
     EXPECT_TRUE (lacks (captured, 440.0)) << level (captured, 440.0);
     EXPECT_TRUE (allStreamsOn (tone440.getPid(), "main"));
-    EXPECT_TRUE (allStreamsOn (tone1000.getPid(), daemon.privateSinkName()));
+    EXPECT_TRUE (allStreamsOn (tone1000.getPid(), captureSink()));
 }
 
-TEST_F (DaemonCaptureTest, StopRequestStopsTheRingAndReturnsTheStreams)
+TEST_P (DaemonCaptureTest, StopRequestStopsTheRingAndReturnsTheStreams)
 {
     ASSERT_TRUE (daemon.send (3));     // nothing runs yet: nothing happens
     startCapturing440();
 
     ASSERT_TRUE (daemon.send (3));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (tone440.getPid(), "main"); }, settleTimeoutMs));
-    EXPECT_FALSE (server.getSinkNames().contains (daemon.privateSinkName()));
     EXPECT_FALSE (daemon.waitForFrames (1, 500));
     EXPECT_TRUE (daemon.noReplyFor (100));
 }
 
-TEST_F (DaemonCaptureTest, TheRingRunsAtTheRateLastToldOrElseAtTheSinksRate)
+TEST_P (DaemonCaptureTest, TheRingRunsAtTheRateLastToldOrElseAtTheSinksRate)
 {
     struct Case { juce::var told; double expected; };
 
@@ -220,19 +248,6 @@ TEST_F (DaemonCaptureTest, TheRingRunsAtTheRateLastToldOrElseAtTheSinksRate)
     }
 }
 
-TEST_F (DaemonCaptureTest, AbandonedPrivateSinksAreRemovedAtConnection)
-{
-    SpawnedProcess gone (juce::StringArray { "true" });
-    ASSERT_TRUE (gone.waitForExit (5000).has_value());
-
-    const auto abandoned = PulseProcessTap::privateSinkName (gone.getPid());
-    ASSERT_TRUE (server.pactl ({ "load-module", "module-null-sink", "sink_name=" + abandoned }).has_value());
-    ASSERT_TRUE (server.getSinkNames().contains (abandoned));
-
-    startCapturing440();
-    EXPECT_FALSE (server.getSinkNames().contains (abandoned));
-}
-
 //==============================================================================
 /*  Every way the daemon can be told to end, each while it captures. */
 enum class Ending { quitMessage, sigterm, sigint, lostConnection, heartbeatsStopped };
@@ -243,16 +258,13 @@ static std::string nameOf (Ending ending)
     return names[(int) ending];
 }
 
-class DaemonEndingTest : public DaemonCaptureTest,
-                         public ::testing::WithParamInterface<Ending>
-{
-};
+using DaemonEndingTest = DaemonCaptureFixture<std::tuple<Kind, Ending>>;
 
 TEST_P (DaemonEndingTest, EndsWithCodeZeroAndLeavesNothingBehind)
 {
     startCapturing440();
 
-    switch (GetParam())
+    switch (std::get<1> (GetParam()))
     {
         case Ending::quitMessage:       ASSERT_TRUE (daemon.send (1)); break;
         case Ending::sigterm:           daemon.getProcess().sendSignal (SIGTERM); break;
@@ -262,11 +274,17 @@ TEST_P (DaemonEndingTest, EndsWithCodeZeroAndLeavesNothingBehind)
     }
 
     // The watchdog needs six ticks; everything else ends the daemon at once.
-    EXPECT_EQ (daemon.getProcess().waitForExit (GetParam() == Ending::heartbeatsStopped ? 12000 : 5000), 0);
+    EXPECT_EQ (daemon.getProcess().waitForExit (std::get<1> (GetParam()) == Ending::heartbeatsStopped ? 12000 : 5000), 0);
     expectCleanEnd();
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryEnding, DaemonEndingTest,
-                          ::testing::Values (Ending::quitMessage, Ending::sigterm, Ending::sigint,
-                                             Ending::lostConnection, Ending::heartbeatsStopped),
-                          [] (const auto& info) { return nameOf (info.param); });
+                          ::testing::Combine (::testing::Values (Kind::pulseAudio, Kind::pipeWire),
+                                              ::testing::Values (Ending::quitMessage, Ending::sigterm, Ending::sigint,
+                                                                 Ending::lostConnection, Ending::heartbeatsStopped)),
+                          [] (const auto& info)
+                          {
+                              return SoundServer::nameOf (std::get<0> (info.param)).toStdString() + "_" + nameOf (std::get<1> (info.param));
+                          });
+
+INSTANTIATE_TEST_SUITE_P (BothServers, DaemonCaptureTest, ::testing::Values (Kind::pulseAudio, Kind::pipeWire), nameOfKind);

@@ -28,7 +28,7 @@ namespace
     }
 }
 
-DaemonUnderTest::DaemonUnderTest (const PulseServer* server)
+DaemonUnderTest::DaemonUnderTest (const SoundServer* server)
     : bufferName (uniqueBufferName()),
       log (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (bufferName + ".log")),
       peer (RawLinkPeer::listenOn (0))
@@ -134,9 +134,18 @@ bool DaemonUnderTest::bufferNameExists() const
     return juce::File ("/dev/shm" + SharedCaptureLayout::posixName (bufferName)).exists();
 }
 
-juce::String DaemonUnderTest::privateSinkName() const
+bool DaemonUnderTest::ownsSink (const juce::String& sinkName) const
 {
-    return PulseProcessTap::privateSinkName ((int) getPid());
+    return PulseProcessTap::isPrivateSinkOf (sinkName, (int) getPid());
+}
+
+juce::String DaemonUnderTest::captureSinkName (const SoundServer& server) const
+{
+    for (const auto& name : server.getSinkNames())
+        if (ownsSink (name) && name.endsWith ("-capture"))
+            return name;
+
+    return {};
 }
 
 juce::var DaemonUnderTest::pidPayload (int pid, std::optional<double> sampleRate)

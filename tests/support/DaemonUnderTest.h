@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PulseServer.h"
+#include "SoundServer.h"
 #include "RawLinkPeer.h"
 #include "SharedCaptureLayout.h"
 #include "SharedMemoryRegion.h"
@@ -18,7 +18,7 @@ class DaemonUnderTest
 {
 public:
     /** Without a server, the daemon is pointed at a socket where no server listens. */
-    explicit DaemonUnderTest (const PulseServer* server);
+    explicit DaemonUnderTest (const SoundServer* server);
     ~DaemonUnderTest();
 
     /** True once the daemon has connected to the peer. */
@@ -53,8 +53,14 @@ public:
     /** The last numFrames frames before the write position, interleaved stereo. */
     std::vector<float> latestFrames (int numFrames);
 
-    /** The private sink this daemon creates for a capture. */
-    juce::String privateSinkName() const;
+    /** True for a private sink of this daemon. */
+    bool ownsSink (const juce::String& sinkName) const;
+
+    /** The sink this daemon records the tapped process from, as the server lists it now. */
+    juce::String captureSinkName (const SoundServer& server) const;
+
+    /** Where the daemon's log lines go. */
+    juce::File getLogFile() const               { return log; }
 
     /** A payload {"PID": pid} with, when given, "sampleRate". */
     static juce::var pidPayload (int pid, std::optional<double> sampleRate = std::nullopt);
