@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace
@@ -98,7 +97,7 @@ PulseProcessTap::Status PulseProcessTap::prepare()
 
     unloadAbandonedSinks();
 
-    if (const auto status = loadSinks(); status != noError)
+    if (const auto status = loadSink(); status != noError)
         return status;
 
     return startRecording (sinks->rate);
@@ -138,10 +137,8 @@ void PulseProcessTap::resetWithLock()
                 moveStream (input, sink);
         }
 
-        if (sinks != nullptr)
-            for (const auto module : { sinks->captureModule, sinks->silentModule })
-                if (module != PA_INVALID_INDEX)
-                    context.waitFor (pa_context_unload_module (context.get(), module, nullptr, nullptr));
+        if (sinks != nullptr && sinks->captureModule != PA_INVALID_INDEX)
+            context.waitFor (pa_context_unload_module (context.get(), sinks->captureModule, nullptr, nullptr));
     }
 
     tap.reset();
@@ -216,14 +213,11 @@ void PulseProcessTap::unloadAbandonedSinks()
     for (const auto input : search.streams)
         moveStream (input, PA_INVALID_INDEX);
 
-    // The capture sinks play into the silent ones: they go first, so nothing is rescued twice.
-    std::sort (abandoned.begin(), abandoned.end(), std::greater<>());
-
     for (const auto index : abandoned)
         context.waitFor (pa_context_unload_module (context.get(), index, nullptr, nullptr));
 }
 
-PulseProcessTap::Status PulseProcessTap::loadSinks()
+PulseProcessTap::Status PulseProcessTap::loadSink()
 {
     struct Default
     {
@@ -250,51 +244,36 @@ PulseProcessTap::Status PulseProcessTap::loadSinks()
 
     defaultSinkName = userSink.name;
 
-    auto newSinks = std::make_unique<Sinks>();
-    newSinks->rate = userSink.rate;
-    const auto silentName = nextSinkName ("silent");
-    const auto captureName = nextSinkName ("capture");
+    sinks = std::make_unique<Sinks>();
+    sinks->rate = userSink.rate;
 
-    // Both sinks run at the rate of the sink the user listens to, so nothing is resampled on
-    // the way there.
-    const auto common = " format=float32le rate=" + juce::String (userSink.rate)
-                      + " channels=" + juce::String (numChannels)
-                      + " channel_map=front-left,front-right"
-                      + " sink_properties=device.description=" + sinkDescription;
+    // The capture sink plays on into the user's sink, at its rate, so nothing is resampled on
+    // the way there. Its monitor carries what is played into it, whatever its own stream's
+    // volume: muting that stream mutes the tapped process for the user only.
+    const auto arguments = "sink_name=" + nextSinkName ("capture")
+                         + " master=" + userSink.name
+                         + " remix=no format=float32le rate=" + juce::String (userSink.rate)
+                         + " channels=" + juce::String (numChannels)
+                         + " channel_map=front-left,front-right"
+                         + " sink_properties=device.description=" + sinkDescription;
 
     auto onIndex = [] (pa_context*, juce::uint32 index, void* result) { *static_cast<juce::uint32*> (result) = index; };
 
-    const auto loaded = [&] (const char* module, const juce::String& arguments, juce::uint32& index)
+    if (! context.waitFor (pa_context_load_module (context.get(), "module-remap-sink", arguments.toRawUTF8(),
+                                                   onIndex, &sinks->captureModule))
+         || sinks->captureModule == PA_INVALID_INDEX)
     {
-        return context.waitFor (pa_context_load_module (context.get(), module, arguments.toRawUTF8(), onIndex, &index))
-            && index != PA_INVALID_INDEX;
-    };
-
-    // Kept even when a load fails, so that what did load is unloaded again.
-    sinks = std::move (newSinks);
-
-    if (! loaded ("module-null-sink", "sink_name=" + silentName + common, sinks->silentModule)
-         || ! loaded ("module-remap-sink", "sink_name=" + captureName + " master=" + silentName + " remix=no" + common,
-                      sinks->captureModule))
-    {
-        const auto status = fail (pa_context_errno (context.get()), "cannot load the private sinks");
+        const auto status = fail (pa_context_errno (context.get()), "cannot load the capture sink");
         resetWithLock();
         return status;
     }
 
-    // The sinks and the capture sink's own stream are known by the module that made them.
+    // The sink and its own stream are known by the module that made them.
     context.waitFor (pa_context_get_sink_info_list (context.get(), [] (pa_context*, const pa_sink_info* info, int, void* s)
     {
         auto& found = *static_cast<Sinks*> (s);
 
-        if (info == nullptr)
-            return;
-
-        if (info->owner_module == found.silentModule)
-        {
-            found.silentSink = info->index;
-        }
-        else if (info->owner_module == found.captureModule)
+        if (info != nullptr && info->owner_module == found.captureModule)
         {
             found.captureSink = info->index;
             found.captureName = stringOf (info->name);
@@ -307,16 +286,12 @@ PulseProcessTap::Status PulseProcessTap::loadSinks()
         auto& found = *static_cast<Sinks*> (s);
 
         if (info != nullptr && info->owner_module == found.captureModule)
-        {
             found.captureOutput = info->index;
-            found.captureOutputSink = info->sink;
-        }
     }, sinks.get()));
 
-    if (sinks->silentSink == PA_INVALID_INDEX || sinks->captureSink == PA_INVALID_INDEX
-         || sinks->captureOutput == PA_INVALID_INDEX || sinks->monitorName.isEmpty())
+    if (sinks->captureSink == PA_INVALID_INDEX || sinks->captureOutput == PA_INVALID_INDEX || sinks->monitorName.isEmpty())
     {
-        const auto status = fail (PA_ERR_NOENTITY, "the private sinks did not appear");
+        const auto status = fail (PA_ERR_NOENTITY, "the capture sink did not appear");
         resetWithLock();
         return status;
     }
@@ -420,7 +395,7 @@ PulseProcessTap::Status PulseProcessTap::createProcessTap (const TapDescription&
         if (info != nullptr && info->owner_module != self.sinks->captureModule && info->sink != self.sinks->captureSink
              && stringOf (pa_proplist_gets (info->proplist, processIdProperty)) == juce::String (self.tap->description.process))
         {
-            self.tap->originalSinks.emplace (info->index, info->sink == self.sinks->silentSink ? PA_INVALID_INDEX : info->sink);
+            self.tap->originalSinks.emplace (info->index, info->sink);
             found.moves.emplace_back (info->index, self.sinks->captureSink);
         }
     }, &search));
@@ -472,12 +447,10 @@ void PulseProcessTap::routeCaptureOutput()
     if (sinks == nullptr || ! context.isConnected())
         return;
 
-    // Muted, the capture sink plays into the silent sink; audible, into the user's sink.
-    if (tap != nullptr && tap->description.mutedWhenTapped)
-        context.waitFor (pa_context_move_sink_input_by_index (context.get(), sinks->captureOutput, sinks->silentSink, nullptr, nullptr));
-    else if (defaultSinkName.isNotEmpty())
-        context.waitFor (pa_context_move_sink_input_by_name (context.get(), sinks->captureOutput,
-                                                             defaultSinkName.toRawUTF8(), nullptr, nullptr));
+    // Only the capture sink's own stream is muted: its monitor still carries the process, and
+    // nothing in the server is relinked, so the recording runs on undisturbed.
+    const auto muted = tap != nullptr && tap->description.mutedWhenTapped;
+    context.waitFor (pa_context_set_sink_input_mute (context.get(), sinks->captureOutput, muted ? 1 : 0, nullptr, nullptr));
 }
 
 void PulseProcessTap::moveStream (juce::uint32 input, juce::uint32 sink)
@@ -627,8 +600,7 @@ void PulseProcessTap::subscriptionCallback (pa_context* c, pa_subscription_event
                 static_cast<PulseProcessTap*> (owner)->route (*info);
         }, userData));
     }
-    else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_REMOVE
-              && (index == self.sinks->captureSink || index == self.sinks->silentSink))
+    else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_REMOVE && index == self.sinks->captureSink)
     {
         self.markFailed();
     }
@@ -643,11 +615,9 @@ void PulseProcessTap::subscriptionCallback (pa_context* c, pa_subscription_event
                  || isPrivateSinkOf (name, (int) getpid()))
                 return;
 
-            // An audible capture follows the user to the new default sink.
+            // The capture sink plays where the user listens, also after a change of the default.
             processTap.defaultSinkName = name;
-
-            if (processTap.tap != nullptr && ! processTap.tap->description.mutedWhenTapped)
-                release (pa_context_move_sink_input_by_name (ctx, processTap.sinks->captureOutput, name.toRawUTF8(), nullptr, nullptr));
+            release (pa_context_move_sink_input_by_name (ctx, processTap.sinks->captureOutput, name.toRawUTF8(), nullptr, nullptr));
         }, userData));
     }
 }
@@ -665,11 +635,11 @@ void PulseProcessTap::route (const pa_sink_input_info& info)
     {
         if (info.sink != sinks->captureSink)
         {
-            tap->originalSinks.emplace (info.index, info.sink == sinks->silentSink ? PA_INVALID_INDEX : info.sink);
+            tap->originalSinks.emplace (info.index, info.sink);
             release (pa_context_move_sink_input_by_index (c, info.index, sinks->captureSink, nullptr, nullptr));
         }
     }
-    else if ((info.sink == sinks->captureSink || info.sink == sinks->silentSink) && defaultSinkName.isNotEmpty())
+    else if (info.sink == sinks->captureSink && defaultSinkName.isNotEmpty())
     {
         // Another process's stream (restored there by a session manager, or sent there on
         // purpose) must neither reach the capture nor go silent for the user.

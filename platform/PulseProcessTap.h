@@ -11,20 +11,20 @@
     records it, the way the capture code thinks of them.
 
     - The process object of a pid is the pid itself, when such a process exists.
-    - prepare() loads this process's two private sinks and keeps them until the object goes: a
-      capture sink (a remap sink) whose monitor is recorded all the time, and a silent null sink.
-      The capture sink plays on into the silent sink while the tapped process is muted, and
-      into the server's default sink while it stays audible, following that default when the
-      user changes it. Because the sinks and the recording never restart, a capture starts,
-      switches process and switches mode without the delay of a fresh sink.
+    - prepare() loads this process's private capture sink (a remap sink) and keeps it until the
+      object goes, its monitor recorded all the time. The capture sink plays on into the
+      server's default sink, following that default when the user changes it; its own stream
+      is muted while the tapped process is. Because the sink and the recording never restart
+      and nothing is relinked, a capture starts, switches process and switches mode without
+      the delay of a fresh sink.
     - A process tap moves every stream of the tapped process onto the capture sink (new ones as
       they appear) and remembers the sink each came from; destroying it moves them back. A
-      stream of any other process that lands on a private sink is sent to the default sink.
+      stream of any other process that lands on the capture sink is sent to the default sink.
     - An aggregate device lets the recording of the capture sink's monitor reach its I/O
       procedure, as float stereo at the rate it asks for (the server resamples), silence
       included while the process plays nothing. The I/O procedure runs on the connection's
       thread; once destroyAggregateDevice() returns it is never called again.
-    - Sinks are found by the module that loaded them, and their names are never reused, so a
+    - The sink is found by the module that loaded it, and names are never reused, so a
       sink on its way out is never mistaken for a new one. On each new connection the private
       sinks that dead processes left behind are unloaded, their streams sent to the default sink.
     - A broken connection, a vanished private sink or a failed recording is reported by
@@ -71,14 +71,14 @@ public:
         does not exist. */
     static ObjectID translatePIDToProcessObject (int pid);
 
-    /** Connects, unloads abandoned private sinks, loads this object's own sinks and starts
+    /** Connects, unloads abandoned private sinks, loads this object's own sink and starts
         recording; does nothing when all that stands already. */
     Status prepare();
 
     /** True once prepare() has succeeded, until reset(). */
     bool isPrepared() const noexcept                    { return sinks != nullptr; }
 
-    /** True when the connection, a private sink or the recording broke since prepare(). */
+    /** True when the connection, the private sink or the recording broke since prepare(). */
     bool hasFailed();
 
     /** Drops the tap, the device and everything prepared, without waiting for a server that
@@ -91,7 +91,7 @@ public:
     Status createProcessTap (const TapDescription&, ObjectID& tapID);
     juce::String getTapUID (ObjectID tapID) const;
 
-    /** Switches the running tap between muted and audible without moving its streams. */
+    /** Switches the running tap between muted and audible without moving anything. */
     Status setTapMuted (ObjectID tapID, bool muted);
     Status destroyProcessTap (ObjectID tapID);
 
@@ -130,21 +130,19 @@ private:
     /** What prepare() made on the server. */
     struct Sinks
     {
-        juce::uint32 silentModule = PA_INVALID_INDEX, captureModule = PA_INVALID_INDEX;
-        juce::uint32 silentSink = PA_INVALID_INDEX, captureSink = PA_INVALID_INDEX;
+        juce::uint32 captureModule = PA_INVALID_INDEX;
+        juce::uint32 captureSink = PA_INVALID_INDEX;
         juce::uint32 captureOutput = PA_INVALID_INDEX;     // the capture sink's own stream
-        juce::uint32 captureOutputSink = PA_INVALID_INDEX; // where that stream plays
         juce::String captureName, monitorName;
         juce::uint32 rate = 0;
     };
 
     Status connect();
     Status fail (Status, const juce::String& what);
-    Status loadSinks();
+    Status loadSink();
     Status startRecording (juce::uint32 rate);
     void stopRecording();
     void unloadAbandonedSinks();
-    void moveStreamsBack();
     void routeCaptureOutput();
     void resetWithLock();
     void route (const pa_sink_input_info&);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 /*  The daemon binary against a private sound server (PulseAudio and PipeWire alike) on which
     two real processes play 440 Hz and 1000 Hz, driven over the link by a test peer as the
@@ -17,6 +18,7 @@ namespace
     constexpr int rate = SoundServer::sampleRate;
     constexpr int analysisFrames = rate / 4;
     constexpr float playedLevel = 0.5f;
+    constexpr double playedSeconds = 150.0;     // longer than the longest test
     constexpr int noProcess = 99999999;     // above any pid the kernel hands out
 
     constexpr int settleTimeoutMs = 8000;
@@ -34,6 +36,44 @@ namespace
     bool lacks (const std::vector<float>& frames, double frequency, double sampleRate = rate)
     {
         return ! frames.empty() && level (frames, frequency, sampleRate) < 0.01;
+    }
+
+    /** Clearly there, though a moment of it may be missing (a loaded machine makes the server
+        drop a few milliseconds now and then). */
+    bool isHeard (const std::vector<float>& frames, double frequency)
+    {
+        return level (frames, frequency) > 0.3;
+    }
+
+    /** Where a tone starts in a stretch of frames, and the longest gap in it from there on,
+        both in frames, judged in 10 ms blocks. */
+    struct Presence
+    {
+        int firstFrame = -1;
+        int longestGap = 0;
+    };
+
+    Presence presenceOf (const std::vector<float>& frames, double frequency)
+    {
+        constexpr int block = rate / 100;
+        Presence presence;
+        int gap = 0;
+
+        for (size_t start = 0; start + (size_t) block * 2 <= frames.size(); start += (size_t) block * 2)
+        {
+            const std::vector<float> slice (frames.begin() + (long) start, frames.begin() + (long) start + block * 2);
+            const auto present = level (slice, frequency) > playedLevel / 2;
+
+            if (present && presence.firstFrame < 0)
+                presence.firstFrame = (int) start / 2;
+
+            gap = present ? 0 : gap + block;
+
+            if (presence.firstFrame >= 0)
+                presence.longestGap = std::max (presence.longestGap, gap);
+        }
+
+        return presence;
     }
 
     using Kind = SoundServer::Kind;
@@ -65,6 +105,16 @@ namespace
         std::vector<float> mainMonitor()
         {
             return server.record ("main.monitor", analysisFrames);
+        }
+
+        juce::String sinksOf (pid_t pid) const
+        {
+            juce::StringArray names;
+
+            for (const auto& input : streamsOf (pid))
+                names.add (input.sinkName);
+
+            return names.joinIntoString (", ");
         }
 
         juce::String captureSink() const
@@ -114,8 +164,8 @@ namespace
 
         std::unique_ptr<SoundServer> serverOwner = SoundServer::start (kindOf (this->GetParam()));
         SoundServer& server = *serverOwner;
-        SoundServer::TonePlayer tone440 { server, 440.0, playedLevel };
-        SoundServer::TonePlayer tone1000 { server, 1000.0, playedLevel };
+        SoundServer::TonePlayer tone440 { server, 440.0, playedLevel, playedSeconds };
+        SoundServer::TonePlayer tone1000 { server, 1000.0, playedLevel, playedSeconds };
         DaemonUnderTest daemon { &server };
     };
 
@@ -246,6 +296,125 @@ TEST_P (DaemonCaptureTest, TheRingRunsAtTheRateLastToldOrElseAtTheSinksRate)
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         EXPECT_NEAR (seconds, 1.0, 0.3);
     }
+}
+
+TEST_P (DaemonCaptureTest, ThirtyRestartsInARowEachCarryTheTappedToneWithinATenthOfASecond)
+{
+    startCapturing440();
+
+    constexpr int messages[] = { 11, 12, 4 };
+    constexpr int gapsMs[] = { 0, 40, 150, 10, 400 };
+    constexpr int deadline = rate / 10;     // frames of the ring within which the tapped tone is back
+    constexpr int checked = 3 * deadline;
+
+    for (int i = 0; i < 30; ++i)
+    {
+        // The target changes every second restart, so restarts switch process, mode or neither.
+        const auto& tapped = (i / 2) % 2 == 0 ? tone1000 : tone440;
+        const auto tappedFrequency = &tapped == &tone440 ? 440.0 : 1000.0;
+        const auto otherFrequency = &tapped == &tone440 ? 1000.0 : 440.0;
+        const auto messageId = messages[i % 3];
+        SCOPED_TRACE ("restart " + std::to_string (i) + " with message " + std::to_string (messageId)
+                      + " to " + std::to_string ((int) tappedFrequency) + " Hz");
+
+        const auto start = daemon.getWritePosition();
+        ASSERT_TRUE (daemon.send (messageId, DaemonUnderTest::pidPayload (tapped.getPid(),
+                                                                          messageId == 4 ? std::optional<double> (rate) : std::nullopt)));
+
+        if (messageId == 4)
+            ASSERT_EQ (daemon.waitForReply(), 7);
+
+        // Counted in the ring's own frames: a ring that stops, or runs without the tone, fails.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return daemon.framesSince (start) >= checked; }, settleTimeoutMs));
+
+        const auto frames = daemon.framesFrom (start, checked);
+        const auto presence = presenceOf (frames, tappedFrequency);
+        EXPECT_GE (presence.firstFrame, 0) << "on " << sinksOf (tapped.getPid());
+        EXPECT_LE (presence.firstFrame, deadline);
+        EXPECT_LE (presence.longestGap, deadline);
+
+        const std::vector<float> afterDeadline (frames.begin() + 2 * deadline, frames.end());
+        EXPECT_TRUE (lacks (afterDeadline, otherFrequency)) << level (afterDeadline, otherFrequency);
+
+        const auto heard = mainMonitor();
+        EXPECT_TRUE (isHeard (heard, otherFrequency)) << level (heard, otherFrequency);
+        EXPECT_TRUE (messageId == 11 ? lacks (heard, tappedFrequency) : isHeard (heard, tappedFrequency))
+            << level (heard, tappedFrequency);
+
+        juce::Thread::sleep (gapsMs[i % 5]);
+    }
+}
+
+TEST_P (DaemonCaptureTest, AfterTheServerRestartsTheCaptureResumesByItself)
+{
+    // This test process is the tapped one: its player survives the server and plays again.
+    InProcessTone ownTone (server);
+    ASSERT_TRUE (ownTone.waitUntilPlaying());
+    ASSERT_TRUE (daemon.send (4, DaemonUnderTest::pidPayload ((int) getpid(), rate)));
+    ASSERT_EQ (daemon.waitForReply(), 7);
+    ASSERT_TRUE (carries (ring(), InProcessTone::frequency));
+
+    ASSERT_TRUE (server.restart());
+
+    // The link stays and the heartbeats go on meanwhile.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (daemon.waitForMessage (2, 2500).has_value());
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return carries (ring(), InProcessTone::frequency); }, 20000));
+    EXPECT_TRUE (daemon.getProcess().isRunning());
+    EXPECT_EQ (daemon.getLogFile().loadFileAsString().indexOf ("The capture stopped"),
+               daemon.getLogFile().loadFileAsString().lastIndexOf ("The capture stopped"));
+    EXPECT_TRUE (daemon.getLogFile().loadFileAsString().contains ("The capture stopped"));
+
+    ASSERT_TRUE (daemon.send (4, DaemonUnderTest::pidPayload ((int) getpid(), rate)));
+    EXPECT_EQ (daemon.waitForReply(), 7);
+    EXPECT_TRUE (carries (ring(), InProcessTone::frequency));
+}
+
+TEST_P (DaemonCaptureTest, WhatADaemonKilledWhileMutingLeftIsCleanedBeforeAnyCommand)
+{
+    startCapturing440();
+    ASSERT_TRUE (daemon.send (11, DaemonUnderTest::pidPayload (tone440.getPid())));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return lacks (mainMonitor(), 440.0); }, settleTimeoutMs));
+
+    daemon.getProcess().sendSignal (SIGKILL);
+    ASSERT_TRUE (daemon.getProcess().waitForExit (5000).has_value());
+
+    DaemonUnderTest next (&server);
+    ASSERT_TRUE (next.isConnected());
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (tone440.getPid(), "main") && ! hasPrivateSinks (daemon); },
+                                    settleTimeoutMs));
+    const auto heard = mainMonitor();
+    EXPECT_TRUE (carries (heard, 440.0)) << level (heard, 440.0);
+}
+
+TEST_P (DaemonCaptureTest, AnotherProcessSentToAPrivateSinkIsMovedToTheUsersSink)
+{
+    startCapturing440();
+
+    const auto sink = captureSink();
+    ASSERT_TRUE (sink.isNotEmpty());
+
+    SoundServer::TonePlayer intruder (server, 700.0, playedLevel, 60.0, sink);
+    ASSERT_TRUE (intruder.waitUntilPlaying());
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (intruder.getPid(), "main"); }, settleTimeoutMs));
+    const auto captured = ring();
+    EXPECT_TRUE (carries (captured, 440.0)) << level (captured, 440.0);
+    EXPECT_TRUE (lacks (captured, 700.0)) << level (captured, 700.0);
+}
+
+TEST_P (DaemonCaptureTest, AnAudibleCaptureFollowsTheUserToANewDefaultSink)
+{
+    startCapturing440();
+    ASSERT_TRUE (server.pactl ({ "load-module", "module-null-sink", "sink_name=other",
+                                 "rate=" + juce::String (rate), "channels=2" }).has_value());
+    ASSERT_TRUE (server.pactl ({ "set-default-sink", "other" }).has_value());
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return carries (server.record ("other.monitor", analysisFrames), 440.0); },
+                                    settleTimeoutMs));
+    EXPECT_TRUE (carries (ring(), 440.0));
 }
 
 //==============================================================================

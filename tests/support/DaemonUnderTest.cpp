@@ -192,7 +192,23 @@ bool DaemonUnderTest::waitForFrames (int numFrames, int timeoutMs)
     return false;
 }
 
+int DaemonUnderTest::getWritePosition()
+{
+    return readRing().writePos;
+}
+
+int DaemonUnderTest::framesSince (int position)
+{
+    const auto r = readRing();
+    return r.isValid() ? (r.writePos - position + r.numSamples) % r.numSamples : 0;
+}
+
 std::vector<float> DaemonUnderTest::latestFrames (int numFrames)
+{
+    return framesFrom (getWritePosition() - numFrames, numFrames);
+}
+
+std::vector<float> DaemonUnderTest::framesFrom (int start, int numFrames)
 {
     const auto r = readRing();
 
@@ -204,7 +220,7 @@ std::vector<float> DaemonUnderTest::latestFrames (int numFrames)
 
     for (int i = 0; i < numFrames; ++i)
     {
-        const auto frame = (r.writePos - numFrames + i + r.numSamples) % r.numSamples;
+        const auto frame = ((start + i) % r.numSamples + r.numSamples) % r.numSamples;
 
         for (int c = 0; c < 2; ++c)
             frames.push_back (r.channel (juce::jmin (c, r.numChannels - 1))[frame]);

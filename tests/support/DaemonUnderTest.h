@@ -53,6 +53,16 @@ public:
     /** The last numFrames frames before the write position, interleaved stereo. */
     std::vector<float> latestFrames (int numFrames);
 
+    /** The ring's write position now (0 before the header is written). */
+    int getWritePosition();
+
+    /** How many frames the ring has advanced since it stood at position, as far as a ring
+        length allows telling. */
+    int framesSince (int position);
+
+    /** numFrames frames from ring position start on (wrapping), interleaved stereo. */
+    std::vector<float> framesFrom (int start, int numFrames);
+
     /** True for a private sink of this daemon. */
     bool ownsSink (const juce::String& sinkName) const;
 

@@ -162,8 +162,12 @@ std::vector<float> SoundServer::record (const juce::String& source, int numFrame
     const pa_sample_spec sampleFormat { PA_SAMPLE_FLOAT32LE, (uint32_t) rate, (uint8_t) numChannels };
     int error = 0;
 
+    // Small fragments: with the server's default ones PipeWire hands over seconds at a time.
+    const auto unset = (uint32_t) -1;
+    const pa_buffer_attr attributes { unset, unset, unset, unset, (uint32_t) (rate / 50 * numChannels * (int) sizeof (float)) };
+
     auto* connection = pa_simple_new (getAddress().toRawUTF8(), "QuorvantelTest", PA_STREAM_RECORD,
-                                      source.toRawUTF8(), "record", &sampleFormat, nullptr, nullptr, &error);
+                                      source.toRawUTF8(), "record", &sampleFormat, nullptr, &attributes, &error);
 
     if (connection == nullptr)
         return {};
