@@ -1,6 +1,6 @@
 #include "PipeWireServer.h"
 
-#include <csignal>
+#include <iostream>
 
 namespace
 {
@@ -48,6 +48,11 @@ PipeWireServer::PipeWireServer()
 
     sessionManager = spawn ({ "wireplumber" }, "wireplumber.log");
     running = startPulseServer();
+
+    // A server that did not come up says why; its folder goes with this object.
+    if (! running)
+        for (const auto* name : { "bus.log", "pipewire.log", "wireplumber.log", "pipewire-pulse.log" })
+            std::cerr << name << ":\n" << folder.getChildFile (name).loadFileAsString() << std::endl;
 }
 
 PipeWireServer::~PipeWireServer()
@@ -74,12 +79,7 @@ bool PipeWireServer::startPulseServer()
 
 bool PipeWireServer::restart()
 {
-    if (pulseServer != nullptr)
-    {
-        pulseServer->sendSignal (SIGKILL);
-        pulseServer->waitForExit (5000);
-    }
-
+    crash (pulseServer.get());
     running = startPulseServer();
     return running;
 }

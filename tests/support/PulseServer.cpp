@@ -1,7 +1,5 @@
 #include "PulseServer.h"
 
-#include <csignal>
-
 PulseServer::PulseServer()
 {
     if (folder == juce::File())
@@ -39,12 +37,7 @@ bool PulseServer::launch()
 
 bool PulseServer::restart()
 {
-    if (process != nullptr)
-    {
-        process->sendSignal (SIGKILL);
-        process->waitForExit (5000);
-    }
-
+    crash (process.get());
     running = launch();
     return running;
 }

@@ -8,6 +8,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace
@@ -91,6 +92,15 @@ SoundServer::~SoundServer()
 {
     if (folder != juce::File())
         folder.deleteRecursively();
+}
+
+void SoundServer::crash (SpawnedProcess* process)
+{
+    if (process != nullptr)
+    {
+        process->sendSignal (SIGKILL);
+        process->waitForExit (5000);
+    }
 }
 
 bool SoundServer::waitUntilAnswering (SpawnedProcess& server) const

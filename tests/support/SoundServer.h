@@ -99,6 +99,9 @@ protected:
         starts the server. */
     SoundServer();
 
+    /** Ends a server process the way a crash would (SIGKILL) and reaps it. */
+    static void crash (SpawnedProcess* process);
+
     /** Waits (up to 10 s) until the server answers pactl while process runs. */
     bool waitUntilAnswering (SpawnedProcess& process) const;
 
