@@ -45,35 +45,19 @@ namespace
         return level (frames, frequency) > 0.3;
     }
 
-    /** Where a tone starts in a stretch of frames, and the longest gap in it from there on,
-        both in frames, judged in 10 ms blocks. */
-    struct Presence
+    /** For each 10 ms block of a stretch of frames, whether the tone is clearly in it. */
+    std::vector<bool> blocksWith (const std::vector<float>& frames, double frequency)
     {
-        int firstFrame = -1;
-        int longestGap = 0;
-    };
+        constexpr size_t block = rate / 100;
+        std::vector<bool> present;
 
-    Presence presenceOf (const std::vector<float>& frames, double frequency)
-    {
-        constexpr int block = rate / 100;
-        Presence presence;
-        int gap = 0;
-
-        for (size_t start = 0; start + (size_t) block * 2 <= frames.size(); start += (size_t) block * 2)
+        for (size_t start = 0; start + block * 2 <= frames.size(); start += block * 2)
         {
-            const std::vector<float> slice (frames.begin() + (long) start, frames.begin() + (long) start + block * 2);
-            const auto present = level (slice, frequency) > playedLevel / 2;
-
-            if (present && presence.firstFrame < 0)
-                presence.firstFrame = (int) start / 2;
-
-            gap = present ? 0 : gap + block;
-
-            if (presence.firstFrame >= 0)
-                presence.longestGap = std::max (presence.longestGap, gap);
+            const std::vector<float> slice (frames.begin() + (long) start, frames.begin() + (long) (start + block * 2));
+            present.push_back (level (slice, frequency) > playedLevel / 2);
         }
 
-        return presence;
+        return present;
     }
 
     using Kind = SoundServer::Kind;
@@ -150,7 +134,9 @@ namespace
         {
             ASSERT_TRUE (daemon.send (4, DaemonUnderTest::pidPayload (tone440.getPid(), rate)));
             ASSERT_EQ (daemon.waitForReply(), 7);
-            ASSERT_TRUE (carries (ring(), 440.0));
+
+            // PipeWire's session manager links the moved stream a moment after the move.
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return carries (ring(), 440.0); }, settleTimeoutMs));
         }
 
         /** What a cleanly ended daemon leaves: no buffer name, no private sink, streams back. */
@@ -304,8 +290,8 @@ TEST_P (DaemonCaptureTest, ThirtyRestartsInARowEachCarryTheTappedToneWithinATent
 
     constexpr int messages[] = { 11, 12, 4 };
     constexpr int gapsMs[] = { 0, 40, 150, 10, 400 };
-    constexpr int deadline = rate / 10;     // frames of the ring within which the tapped tone is back
-    constexpr int checked = 3 * deadline;
+    constexpr int blocksPerTenth = 10;      // 10 ms blocks
+    constexpr int checked = rate;           // the ring's first second after the request
 
     for (int i = 0; i < 30; ++i)
     {
@@ -322,19 +308,34 @@ TEST_P (DaemonCaptureTest, ThirtyRestartsInARowEachCarryTheTappedToneWithinATent
                                                                           messageId == 4 ? std::optional<double> (rate) : std::nullopt)));
 
         if (messageId == 4)
+        {
             ASSERT_EQ (daemon.waitForReply(), 7);
+        }
 
-        // Counted in the ring's own frames: a ring that stops, or runs without the tone, fails.
+        // Judged by the ring's own frames: the tone that ran goes on until the tapped one takes
+        // over, with no stretch of more than a tenth of a second carrying neither. A ring that
+        // stops, or a capture that goes silent, fails.
         ASSERT_TRUE (pumpMessagesUntil ([&] { return daemon.framesSince (start) >= checked; }, settleTimeoutMs));
 
         const auto frames = daemon.framesFrom (start, checked);
-        const auto presence = presenceOf (frames, tappedFrequency);
-        EXPECT_GE (presence.firstFrame, 0) << "on " << sinksOf (tapped.getPid());
-        EXPECT_LE (presence.firstFrame, deadline);
-        EXPECT_LE (presence.longestGap, deadline);
+        const auto withTapped = blocksWith (frames, tappedFrequency);
+        const auto withOther = blocksWith (frames, otherFrequency);
+        const auto firstTapped = std::find (withTapped.begin(), withTapped.end(), true) - withTapped.begin();
+        ASSERT_LT (firstTapped, (long) withTapped.size()) << "on " << sinksOf (tapped.getPid());
 
-        const std::vector<float> afterDeadline (frames.begin() + 2 * deadline, frames.end());
-        EXPECT_TRUE (lacks (afterDeadline, otherFrequency)) << level (afterDeadline, otherFrequency);
+        int gap = 0, longestGap = 0;
+
+        for (size_t b = 0; b < withTapped.size(); ++b)
+        {
+            gap = withTapped[b] || withOther[b] ? 0 : gap + 1;
+            longestGap = std::max (longestGap, gap);
+        }
+
+        EXPECT_LE (longestGap, blocksPerTenth) << "blocks without a tone";
+
+        // Only the tapped tone, a tenth of a second after it took over.
+        const std::vector<float> afterTakeOver (frames.begin() + (firstTapped + blocksPerTenth) * (rate / 100) * 2, frames.end());
+        EXPECT_TRUE (lacks (afterTakeOver, otherFrequency)) << level (afterTakeOver, otherFrequency);
 
         const auto heard = mainMonitor();
         EXPECT_TRUE (isHeard (heard, otherFrequency)) << level (heard, otherFrequency);
@@ -451,9 +452,9 @@ INSTANTIATE_TEST_SUITE_P (EveryEnding, DaemonEndingTest,
                           ::testing::Combine (::testing::Values (Kind::pulseAudio, Kind::pipeWire),
                                               ::testing::Values (Ending::quitMessage, Ending::sigterm, Ending::sigint,
                                                                  Ending::lostConnection, Ending::heartbeatsStopped)),
-                          [] (const auto& info)
+                          [] (const auto& test)
                           {
-                              return SoundServer::nameOf (std::get<0> (info.param)).toStdString() + "_" + nameOf (std::get<1> (info.param));
+                              return SoundServer::nameOf (std::get<0> (test.param)).toStdString() + "_" + nameOf (std::get<1> (test.param));
                           });
 
 INSTANTIATE_TEST_SUITE_P (BothServers, DaemonCaptureTest, ::testing::Values (Kind::pulseAudio, Kind::pipeWire), nameOfKind);

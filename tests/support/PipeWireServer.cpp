@@ -71,10 +71,23 @@ bool PipeWireServer::startPulseServer()
 {
     pulseServer = spawn ({ "pipewire-pulse" }, "pipewire-pulse.log");
 
-    return waitUntilAnswering (*pulseServer)
-        && pactl ({ "load-module", "module-null-sink", "sink_name=main", "rate=" + juce::String (sampleRate),
-                    "channels=" + juce::String (numChannels) }).has_value()
-        && pactl ({ "set-default-sink", "main" }).has_value();
+    if (! waitUntilAnswering (*pulseServer)
+         || ! pactl ({ "load-module", "module-null-sink", "sink_name=main", "rate=" + juce::String (sampleRate),
+                       "channels=" + juce::String (numChannels) }).has_value())
+        return false;
+
+    // The sink appears a moment after its module has loaded: until then it cannot be the default.
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! pactl ({ "set-default-sink", "main" }).has_value())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
 }
 
 bool PipeWireServer::restart()
