@@ -99,6 +99,12 @@ bool AudioLoopbackCaptureMacSharedMem::startCapture (int pid, bool mute)
     return true;
 }
 
+void AudioLoopbackCaptureMacSharedMem::stopCapture()
+{
+    interrupted.reset();
+    uninitialize();
+}
+
 void AudioLoopbackCaptureMacSharedMem::uninitialize()
 {
     if (tapRecord == nullptr)

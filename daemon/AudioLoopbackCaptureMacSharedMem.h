@@ -34,7 +34,8 @@ public:
 
     void uninitialize() override;
     bool startCapture (int processId, bool mute) override;
-    void stopCapture() override                         { uninitialize(); }
+    /** Also forgets a capture that waits for the server to come back: a newer command decides. */
+    void stopCapture() override;
     void prepareToPlay (double newSampleRate, int newBlockSize) override;
     /** Switches the running capture of processId between muted and audible without a break;
         false (nothing changed) when no capture of processId runs at the rate stored now. */
