@@ -337,10 +337,13 @@ TEST_P (DaemonCaptureTest, ThirtyRestartsInARowEachCarryTheTappedToneWithinATent
         const std::vector<float> afterTakeOver (frames.begin() + (firstTapped + blocksPerTenth) * (rate / 100) * 2, frames.end());
         EXPECT_TRUE (lacks (afterTakeOver, otherFrequency)) << level (afterTakeOver, otherFrequency);
 
-        const auto heard = mainMonitor();
-        EXPECT_TRUE (isHeard (heard, otherFrequency)) << level (heard, otherFrequency);
-        EXPECT_TRUE (messageId == 11 ? lacks (heard, tappedFrequency) : isHeard (heard, tappedFrequency))
-            << level (heard, tappedFrequency);
+        // PipeWire's session manager relinks the streams a moment after the moves.
+        std::vector<float> heard;
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+        {
+            heard = mainMonitor();
+            return isHeard (heard, otherFrequency) && (messageId == 11 ? lacks (heard, tappedFrequency) : isHeard (heard, tappedFrequency));
+        }, settleTimeoutMs)) << level (heard, otherFrequency) << ", " << level (heard, tappedFrequency);
 
         juce::Thread::sleep (gapsMs[i % 5]);
     }
