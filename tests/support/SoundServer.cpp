@@ -64,6 +64,11 @@ namespace
     }
 }
 
+juce::File SoundServer::writeToneFile (const juce::File& folder, double frequency, float amplitude, double seconds)
+{
+    return ::writeToneFile (folder, frequency, amplitude, seconds);
+}
+
 std::unique_ptr<SoundServer> SoundServer::start (Kind kind)
 {
     if (kind == Kind::pipeWire)
