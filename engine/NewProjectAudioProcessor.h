@@ -189,6 +189,3 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (NewProjectAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)
 };
-
-/** The one processor of the application, made by the standalone holder. */
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();

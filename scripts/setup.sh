@@ -20,6 +20,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils imagemagick sox python3
   xdg-utils
   libxtst-dev
+  # the drop target of the drag-out tests
+  python3-gi gir1.2-gtk-3.0
+  # the private session bus of the file manager tests, and chattr for an undeletable file
+  dbus e2fsprogs
 )
 
 missing=()

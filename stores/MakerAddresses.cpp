@@ -18,9 +18,6 @@
 #ifndef QV_MAKER_FORMS_BASE_ADDRESS
  #define QV_MAKER_FORMS_BASE_ADDRESS ""
 #endif
-#ifndef QV_MAKER_DOWNLOAD_ADDRESS
- #define QV_MAKER_DOWNLOAD_ADDRESS ""
-#endif
 
 namespace
 {
@@ -50,6 +47,5 @@ MakerAddresses MakerAddresses::fromBuild()
     addresses.messageProfile = QV_MAKER_MESSAGE_PROFILE_ADDRESS;
     addresses.videoChannel   = QV_MAKER_VIDEO_CHANNEL_ADDRESS;
     addresses.formsBase      = QV_MAKER_FORMS_BASE_ADDRESS;
-    addresses.downloadPage   = QV_MAKER_DOWNLOAD_ADDRESS;
     return addresses;
 }

@@ -4,8 +4,7 @@
 
 /**
     Where the maker's pages are: the web presences that the about page opens in the default
-    browser, the host of the contact and bug-report forms that it shows in its own web views, and
-    the download page of new versions.
+    browser and the host of the contact and bug-report forms that it shows in its own web views.
 
     The program's copy comes from the build (fromBuild()); tests make their own. An empty address
     means the build has none: the program then offers no way there.
@@ -16,8 +15,6 @@ struct MakerAddresses
 
     /** Scheme and host (and port) of the forms, with or without a trailing slash. */
     juce::String formsBase;
-
-    juce::String downloadPage;
 
     /** The contact form: "/internalcontact" on the forms' host; empty without a host. */
     juce::URL getContactForm() const;
