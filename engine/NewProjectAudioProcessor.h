@@ -75,6 +75,7 @@ public:
     bool producesMidi() const override                          { return false; }
     bool isMidiEffect() const override                          { return false; }
 
+    /** The main window; defined with the window, so the engine does not depend on it. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override                             { return true; }
 
@@ -189,6 +190,3 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (NewProjectAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)
 };
-
-/** The one processor of the application, made by the standalone holder. */
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
