@@ -1,0 +1,59 @@
+#pragma once
+
+#include "NewProjectAudioProcessor.h"
+#include "Palette.h"
+#include "SettingsManager.h"
+
+/*  The recording's waveform in the transport row.
+
+    It draws channel 0 of the processor's recording, greys out what lies outside the trim range,
+    draws the preview's play head, outlines the trim range while the mouse is over it, and is the
+    recording's drag source: a drag writes the trimmed recording to a new WAV file in the sample
+    folder (once per take and trim range) and drags that file out of the application.
+
+    A paint takes every step-th frame so that it draws fewer than two points per pixel, whatever
+    the recording's length: painting costs the same for a second and for an hour of audio. The
+    frames are read through the recording's guarded read, so a take that grows the recording on
+    the audio thread never frees storage under a paint.
+
+    Message thread only.
+*/
+class WaveFormVisualizer : public juce::Component,
+                           public juce::Timer,
+                           public NewProjectAudioProcessor::ProcessorListener
+{
+public:
+    explicit WaveFormVisualizer (NewProjectAudioProcessor&);
+    ~WaveFormVisualizer() override;
+
+    //==============================================================================
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+
+    /** Follows the preview's read position. */
+    void timerCallback() override;
+
+    /** Restarts the tick when the preview starts playing, so the play head moves in step. */
+    void playBackStateChanged (NewProjectAudioProcessor::PlaybackState) override;
+
+private:
+    bool holdsRecording() const noexcept;
+    void buildPaths (juce::int64 numFrames, int width, int height);
+    float frameAt (juce::int64 frame);
+    void startDragOut();
+
+    NewProjectAudioProcessor& processor;
+    Palette* palette = nullptr;
+    juce::SharedResourcePointer<SettingsManager> settingsManager;
+    bool isHovered = false;
+    float playFraction = 0.0f;
+    const RecordingBuffer* recording = nullptr;
+    juce::Path waveformPath, beforeTrimPath, afterTrimPath;   // members only to reuse their storage
+    juce::AudioBuffer<float> oneFrame { 1, 1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveFormVisualizer)
+};
