@@ -1,5 +1,8 @@
 #include "NewProjectAudioProcessorEditor.h"
 
+#include "AlertPopup.h"
+#include "DisclaimerPopup.h"
+
 #include <BookmarksPopupPage.h>
 #include <Page.h>
 #include <Palette.h>
@@ -41,13 +44,24 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     addChildren();
     wireCallbacks();
 
+    if (! (bool) settingsManager->getProperty (SettingsManager::appStateSection, "disclaimerAccepted"))
+        createPopupPage<DisclaimerPopup> ("disclaimerPage", DisclaimerPopup::boundsInWindow);
+
     juce::LookAndFeel::setDefaultLookAndFeel (&modernLnf);
     setAllLookAndFeels (this, &modernLnf);
     lookAndFeelChanged();
 
     startTimer (timerIntervalMs);
     settingsManager->dataTree.addListener (this);
-    showTargetPage();
+
+    // A window made while a desktop application is the target shows that application; the
+    // browser stays hidden too while the disclaimer covers the window.
+    if (! audioProcessor.captureFromBrowser)
+    {
+        appRecordingPage.setVisible (true);
+        webViewer.setVisible (false);
+        appRecordingPage.setCurrentApp (DesktopAppInfo (audioProcessor.targetPID));
+    }
 }
 
 NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
@@ -81,6 +95,7 @@ void NewProjectAudioProcessorEditor::addChildren()
         webViewer.navigate (getStartPage (audioProcessor.currentUrl, audioProcessor.videoTimeSeconds).toStdString());
 
     addAndMakeVisible (webViewer);
+    addChildComponent (appRecordingPage);
     addAndMakeVisible (searchBox);
 
     setIcon (backButton, *icons->backIcon, juce::Colours::white);
@@ -142,6 +157,9 @@ void NewProjectAudioProcessorEditor::addChildren()
     positionSlider.setEnabled (hasData);
     addAndMakeVisible (positionSlider);
 
+    waveform.setEnabled (hasData);
+    addAndMakeVisible (waveform);
+
     rangeSlider.setSliderStyle (juce::Slider::TwoValueHorizontal);
     rangeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     rangeSlider.setEnabled (hasData);
@@ -191,6 +209,7 @@ void NewProjectAudioProcessorEditor::wireCallbacks()
     {
         audioProcessor.clearRecordingBuffer();
         audioProcessor.setRecording (false);
+        waveform.repaint();
     };
 
     resyncButton.onClick = [this] { audioProcessor.resyncRequested = true; };
@@ -345,6 +364,7 @@ void NewProjectAudioProcessorEditor::resized()
 
     area.removeFromBottom (th / 4);
 
+    waveform.setBounds (waveArea);
     positionSlider.setBounds (waveArea.getX(), waveArea.getY() - th / 2, waveArea.getWidth(), th / 2);
     rangeSlider.setBounds (waveArea.getX(), waveArea.getBottom(), waveArea.getWidth(), th / 2);
 
@@ -370,6 +390,7 @@ void NewProjectAudioProcessorEditor::resized()
     searchBox.setBounds (c);
 
     divider.setBounds (area.removeFromTop (1));
+    appRecordingPage.setBounds (area);
     webViewer.setBounds (area);
 
     pageOverlay.setBounds (getLocalBounds());
@@ -495,6 +516,7 @@ void NewProjectAudioProcessorEditor::recordingStateChanged (RecordingState state
 
         positionSlider.setEnabled (true);
         rangeSlider.setEnabled (true);
+        waveform.setEnabled (true);
     }
 
     updateSaveButton();
@@ -507,12 +529,14 @@ void NewProjectAudioProcessorEditor::recordingDataAvailable (bool available)
     {
         playPauseButton.setEnabled (false);
         rangeSlider.setEnabled (false);
+        waveform.setEnabled (false);
     }
     else
     {
         playPauseButton.setEnabled (available);
         positionSlider.setEnabled (available);
         rangeSlider.setEnabled (available);
+        waveform.setEnabled (available);
 
         if (! available)
             resetRangeThumbs();
@@ -599,6 +623,7 @@ void NewProjectAudioProcessorEditor::handleDeviceSwitchToggle (bool throughDaw)
 void NewProjectAudioProcessorEditor::showTargetPage()
 {
     webViewer.setVisible (audioProcessor.captureFromBrowser);
+    appRecordingPage.setVisible (! audioProcessor.captureFromBrowser);
 }
 
 void NewProjectAudioProcessorEditor::pageOpening (Page* page)
@@ -626,8 +651,9 @@ void NewProjectAudioProcessorEditor::pageClosing (Page* page)
     EditorPageBase::pageClosing (page);
 }
 
-void NewProjectAudioProcessorEditor::alertDispatched (const AlertDialouge&)
+void NewProjectAudioProcessorEditor::alertDispatched (const AlertDialouge& alert)
 {
+    createPopupPage<AlertPopup> ("alertPage", AlertPopup::boundsInWindow, alert);
 }
 
 void NewProjectAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

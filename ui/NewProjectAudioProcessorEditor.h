@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AppRecordingPage.h"
+#include "WaveFormVisualizer.h"
+
 #include <NewProjectAudioProcessor.h>
 
 #include <Divider.h>
@@ -75,7 +78,9 @@ public:
     IconButton recordButton, playPauseButton, stopButton, saveButton, clearButton, settingsButton,
                backButton, forwardButton, appsButton;
     KVToggleButton audioThroughToggle, recordAfterSoundToggle;
+    AppRecordingPage appRecordingPage { audioProcessor };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> audioThroughAttachment, recordAfterSoundAttachment;
+    WaveFormVisualizer waveform { audioProcessor };
     Divider divider;
     juce::Slider positionSlider, rangeSlider;
     juce::Label pageOverlay;
