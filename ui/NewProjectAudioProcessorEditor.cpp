@@ -47,9 +47,11 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     if (! (bool) settingsManager->getProperty (SettingsManager::appStateSection, "disclaimerAccepted"))
         createPopupPage<DisclaimerPopup> ("disclaimerPage", DisclaimerPopup::boundsInWindow);
 
+    // The window itself takes the theme too: its host window draws with the title bar's look,
+    // which it would otherwise inherit, and paint would lose the palette.
     juce::LookAndFeel::setDefaultLookAndFeel (&modernLnf);
     setAllLookAndFeels (this, &modernLnf);
-    lookAndFeelChanged();
+    setLookAndFeel (&modernLnf);
 
     startTimer (timerIntervalMs);
     settingsManager->dataTree.addListener (this);
@@ -81,6 +83,7 @@ NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
 
     webViewer.removeListener (this);
     setAllLookAndFeels (this, nullptr);
+    setLookAndFeel (nullptr);
 }
 
 //==============================================================================
