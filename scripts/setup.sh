@@ -20,6 +20,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils imagemagick sox python3
   xdg-utils
   libxtst-dev
+  # the drop target of the drag-out tests
+  python3-gi gir1.2-gtk-3.0
 )
 
 missing=()

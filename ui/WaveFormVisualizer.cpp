@@ -74,15 +74,20 @@ void WaveFormVisualizer::mouseDrag (const juce::MouseEvent& e)
     if (! isEnabled() || ! holdsRecording() || ! e.mouseWasDraggedSinceMouseDown())
         return;
 
-    startDragOut();
+    startDragOut (e.mouseDownTime);
 }
 
-void WaveFormVisualizer::startDragOut()
+void WaveFormVisualizer::startDragOut (juce::Time gestureStart)
 {
     // Each take and trim range is written once, to a file that did not exist before; later
-    // drags of the same range drag that file again.
+    // drags of the same range drag that file again. A write that failed is tried again by the
+    // next drag, not by every move of this one: the user hears of a failure once per drag.
     if (! processor.savedToFile.load())
     {
+        if (gestureStart == lastWriteGesture)
+            return;
+
+        lastWriteGesture = gestureStart;
         const auto file = settingsManager->getLatestDefaultFileFromSampleLocation();
 
         if (file == juce::File())

@@ -44,7 +44,7 @@ private:
     bool holdsRecording() const noexcept;
     void buildPaths (juce::int64 numFrames, int width, int height);
     float frameAt (juce::int64 frame);
-    void startDragOut();
+    void startDragOut (juce::Time gestureStart);
 
     NewProjectAudioProcessor& processor;
     Palette* palette = nullptr;
@@ -54,6 +54,7 @@ private:
     const RecordingBuffer* recording = nullptr;
     juce::Path waveformPath, beforeTrimPath, afterTrimPath;   // members only to reuse their storage
     juce::AudioBuffer<float> oneFrame { 1, 1 };
+    juce::Time lastWriteGesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveFormVisualizer)
 };
