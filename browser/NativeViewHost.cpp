@@ -2,6 +2,32 @@
 
 #include "../platform/WebKitView.h"
 
+/** The XEmbed host, passing its keyboard focus on to the page. */
+class NativeViewHost::Embed : public juce::XEmbedComponent
+{
+public:
+    explicit Embed (WebKitView& viewToFocus)
+        : juce::XEmbedComponent (true, false),
+          view (viewToFocus)
+    {
+    }
+
+private:
+    void focusGained (FocusChangeType cause) override
+    {
+        juce::XEmbedComponent::focusGained (cause);
+        view.setFocused (true);
+    }
+
+    void focusLost (FocusChangeType cause) override
+    {
+        juce::XEmbedComponent::focusLost (cause);
+        view.setFocused (false);
+    }
+
+    WebKitView& view;
+};
+
 NativeViewHost::NativeViewHost()
     : juce::ComponentMovementWatcher (this)
 {
@@ -32,7 +58,7 @@ void NativeViewHost::setView (WebKitView* viewToHost)
     if (view == nullptr)
         return;
 
-    embed = std::make_unique<juce::XEmbedComponent> (true, false);
+    embed = std::make_unique<Embed> (*view);
     addAndMakeVisible (*embed);
     resized();
 

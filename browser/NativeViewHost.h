@@ -10,7 +10,8 @@ class WebKitView;
     X error, and the host window must exist on the X server first. The XEmbed host follows only
     its own bounds and ignores JUCE's visibility, so this component keeps it placed when any
     parent moves and maps or unmaps it when it is shown or hidden. A click in the page gives
-    this component keyboard focus, so typed keys reach the page.
+    this component keyboard focus, so typed keys reach the page; the page has the focus (and
+    shows its caret) exactly while this component's host has it.
 */
 class NativeViewHost : public juce::Component,
                        private juce::ComponentMovementWatcher,
@@ -36,8 +37,10 @@ private:
 
     void updateMapping();
 
+    class Embed;
+
     WebKitView* view = nullptr;
-    std::unique_ptr<juce::XEmbedComponent> embed;
+    std::unique_ptr<Embed> embed;
     bool embedded = false;
 
     JUCE_DECLARE_NON_COPYABLE (NativeViewHost)

@@ -54,6 +54,35 @@ namespace
 
         pending->callback ({}, parsed);
     }
+
+    // XEmbed messages (version 0 of the protocol) and the focus detail "current".
+    enum XEmbedMessage : long
+    {
+        xembedWindowActivate = 1,
+        xembedWindowDeactivate = 2,
+        xembedFocusIn = 4,
+        xembedFocusOut = 5
+    };
+
+    void sendXEmbedMessage (GtkWidget* plug, XEmbedMessage message)
+    {
+        auto* window = gtk_widget_get_window (plug);
+
+        if (window == nullptr)
+            return;
+
+        auto* display = GDK_WINDOW_XDISPLAY (window);
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = GDK_WINDOW_XID (window);
+        event.xclient.message_type = gdk_x11_get_xatom_by_name_for_display (gdk_window_get_display (window), "_XEMBED");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = message;
+
+        XSendEvent (display, GDK_WINDOW_XID (window), False, NoEventMask, &event);
+        XFlush (display);
+    }
 }
 
 struct WebKitViewSignals
@@ -238,6 +267,27 @@ void WebKitView::embedInto (unsigned long hostWindow)
     g_signal_connect (plug, "delete-event", G_CALLBACK (gtk_true), nullptr);
     gtk_container_add (GTK_CONTAINER (plug), webView);
     gtk_widget_show_all (plug);
+}
+
+void WebKitView::setFocused (bool shouldBeFocused)
+{
+    if (plug == nullptr)
+        return;
+
+    // GtkPlug takes its window's activation and focus only from these messages, never from X
+    // focus events, and GTK focuses the page only while its window is both active and focused.
+    // JUCE's XEmbed host sends the focus messages but never activates a plug that arrives after
+    // the host was placed in its window; the plug's own messages come in the order a host sends them.
+    if (shouldBeFocused)
+    {
+        sendXEmbedMessage (plug, xembedWindowActivate);
+        sendXEmbedMessage (plug, xembedFocusIn);
+    }
+    else
+    {
+        sendXEmbedMessage (plug, xembedFocusOut);
+        sendXEmbedMessage (plug, xembedWindowDeactivate);
+    }
 }
 
 void WebKitView::setWindowMapped (unsigned long window, bool shouldBeMapped)

@@ -75,6 +75,11 @@ public:
     /** Puts the view into a GtkPlug embedded in the given X window. Once only. */
     void embedInto (unsigned long hostWindow);
 
+    /** Tells the page whether it has the keyboard focus, as an XEmbed host does when its
+        embedder gains or loses the focus: the page's window becomes active and focused (the
+        page then reports focus to its scripts and draws its caret), or neither. */
+    void setFocused (bool shouldBeFocused);
+
     /** Called when the pointer is pressed inside the page. */
     std::function<void()> onPressed;
 

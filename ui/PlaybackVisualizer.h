@@ -12,7 +12,7 @@ class Palette;
     It keeps its own copy of the block, sized like the processor's block and refreshed on every
     tick, so the audio thread never waits for the picture and drawing allocates nothing. */
 class PlaybackVisualizer : public juce::Component,
-                           private juce::Timer
+                           public juce::Timer
 {
 public:
     explicit PlaybackVisualizer (NewProjectAudioProcessor&);
@@ -21,12 +21,13 @@ public:
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
 
+    /** Copies the processor's latest block and repaints. */
+    void timerCallback() override;
+
     /** The block as last copied from the processor. */
     const juce::AudioBuffer<float>& getBuffer() const noexcept  { return buffer; }
 
 private:
-    void timerCallback() override;
-
     NewProjectAudioProcessor& processor;
     juce::AudioBuffer<float> buffer;
     Palette* palette = nullptr;

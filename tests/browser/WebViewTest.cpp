@@ -60,6 +60,11 @@ protected:
         http.serve ("/input.html", juce::String ("<html><body style=\"margin:0\">"
                                                  "<input id=\"field\" style=\"position:absolute;left:0;top:0;width:100%;height:100%\">"
                                                  "</body></html>"), "text/html");
+        // Text starts 20 pixels in, on white, with a black caret and no focus ring.
+        http.serve ("/caret.html", juce::String ("<html><body style=\"margin:0\">"
+                                                 "<input id=\"field\" style=\"position:absolute;left:0;top:0;width:100%;height:100%;"
+                                                 "border:0;outline:none;padding:0 0 0 20px;background:#fff;caret-color:#000;font-size:40px\">"
+                                                 "</body></html>"), "text/html");
         http.serve ("/hostile.html", juce::String ("<html><body><script>document.querySelector = function() {"
                                                    " throw new Error('line one\\nline two'); };</script></body></html>"),
                     "text/html");
@@ -81,6 +86,46 @@ protected:
     }
 
     juce::String url (const char* path) const   { return http.getUrl (path); }
+
+    /** Clicks the page's full-size field until it has the focus. The plug is mapped a moment
+        after the page loads, so the first click may miss it; clicks come at least a second
+        apart, never within the double-click time, which would select the text typed next. */
+    bool clickUntilTheFieldIsFocused (FakeInput& input)
+    {
+        return pumpMessagesUntil ([&]
+        {
+            input.click (viewer->getScreenBounds().getCentre());
+            return pumpMessagesUntil ([&] { return evaluate ("document.activeElement.id").result == juce::var ("field"); }, 1000);
+        }, 20000);
+    }
+
+    /** True when the screen shows the caret of the caret page's field: a dark vertical line
+        where the text starts, on an otherwise white field. */
+    bool caretIsDrawn() const
+    {
+        const auto shot = display.capture (viewer->getScreenBounds());
+
+        if (! shot.isValid())
+            return false;
+
+        int darkRows = 0;
+
+        for (int y = shot.getHeight() / 2 - 10; y < shot.getHeight() / 2 + 10; ++y)
+            for (int x = 15; x < 30; ++x)
+                if (shot.getPixelAt (x, y).getBrightness() < 0.5f)
+                {
+                    ++darkRows;
+                    break;
+                }
+
+        return darkRows >= 10;
+    }
+
+    static void keepArtefact (const juce::Image& shot, const juce::String& name)
+    {
+        if (const auto* folder = std::getenv ("QV_ARTEFACT_DIR"))
+            XvfbDisplay::savePng (shot, juce::File (folder).getChildFile (name));
+    }
 
     bool loadAndWait (const juce::String& address)
     {
@@ -293,16 +338,9 @@ TEST_F (WebViewTest, AClickGivesThePageTheKeysAndControlZUndoes)
 
     FakeInput input (display.getName());
     ASSERT_TRUE (input.isConnected());
+    ASSERT_TRUE (clickUntilTheFieldIsFocused (input));
 
     const auto fieldValue = [&] { return evaluate ("document.getElementById('field').value").result.toString(); };
-
-    // The plug is mapped a moment after the page loads; click until the field has the focus.
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-    {
-        input.click (viewer->getScreenBounds().getCentre());
-        pumpMessagesFor (100);
-        return evaluate ("document.activeElement.id").result == juce::var ("field");
-    }, 10000));
 
     input.type ("abc");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return fieldValue() == "abc"; }, 5000)) << fieldValue();
@@ -312,6 +350,51 @@ TEST_F (WebViewTest, AClickGivesThePageTheKeysAndControlZUndoes)
 
     input.pressKey ("z", { "Control_L", "Shift_L" });
     EXPECT_TRUE (pumpMessagesUntil ([&] { return fieldValue() == "abc"; }, 5000)) << fieldValue();
+}
+
+TEST_F (WebViewTest, AClickFocusesThePageWhichDrawsItsCaretUntilAnotherControlTakesTheFocus)
+{
+    ASSERT_TRUE (loadAndWait (url ("/caret.html")));
+
+    FakeInput input (display.getName());
+    ASSERT_TRUE (input.isConnected());
+
+    const auto pageHasFocus = [&] { return evaluate ("document.hasFocus()").result == juce::var (true); };
+
+    // The caret blinks: it shows in some of the screenshots taken over a blink period or two.
+    const auto caretShowsWithin = [&] (int ms)
+    {
+        return pumpMessagesUntil ([&] { return caretIsDrawn(); }, ms);
+    };
+
+    const auto pageIsShown = [&]
+    {
+        const auto shot = display.capture (viewer->getScreenBounds());
+        return shot.isValid() && shot.getPixelAt (shot.getWidth() / 2, shot.getHeight() / 2) == juce::Colours::white;
+    };
+
+    ASSERT_TRUE (pumpMessagesUntil (pageIsShown, 10000));
+    EXPECT_FALSE (pageHasFocus());
+    EXPECT_FALSE (caretShowsWithin (1500));
+
+    ASSERT_TRUE (clickUntilTheFieldIsFocused (input));
+    EXPECT_TRUE (pumpMessagesUntil (pageHasFocus, 5000));
+    EXPECT_TRUE (caretShowsWithin (5000));
+    keepArtefact (display.capture (viewer->getScreenBounds()), "page-with-caret.png");
+
+    // Another control of the window takes the keyboard focus: the page lets it go.
+    juce::TextEditor other;
+    window->addAndMakeVisible (other);
+    other.setBounds (0, 0, 40, 20);
+    other.grabKeyboardFocus();
+    ASSERT_TRUE (other.hasKeyboardFocus (false));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! pageHasFocus(); }, 5000));
+    pumpMessagesFor (200);
+    EXPECT_FALSE (caretShowsWithin (1500));
+
+    // And a click gives it back.
+    ASSERT_TRUE (clickUntilTheFieldIsFocused (input));
+    EXPECT_TRUE (pumpMessagesUntil (pageHasFocus, 5000));
 }
 
 TEST_F (WebViewTest, TheViewFollowsItsParentWhenThatMoves)
