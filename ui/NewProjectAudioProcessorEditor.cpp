@@ -439,6 +439,7 @@ void NewProjectAudioProcessorEditor::setLoopRange()
 {
     const auto maximum = rangeSlider.getMaximum();
     audioProcessor.setTrimRange ((float) (rangeSlider.getMinValue() / maximum), (float) (rangeSlider.getMaxValue() / maximum));
+    waveform.repaint();
 }
 
 void NewProjectAudioProcessorEditor::resetRangeThumbs()
