@@ -60,6 +60,11 @@ namespace
     }
 }
 
+juce::File PulseServer::writeToneFile (const juce::File& folder, double frequency, float amplitude, double seconds)
+{
+    return ::writeToneFile (folder, frequency, amplitude, seconds);
+}
+
 PulseServer::PulseServer()
 {
     // mkdtemp makes the folder atomically: servers of tests running side by side never share one.

@@ -66,6 +66,9 @@ public:
         to about 2 s to deliver its first data. */
     std::vector<float> record (const juce::String& source, int numFrames, int rate = sampleRate) const;
 
+    /** Writes a 16-bit stereo WAV file of a sine tone at the server's rate into the folder. */
+    static juce::File writeToneFile (const juce::File& folder, double frequency, float amplitude, double seconds);
+
     /** A real process (paplay) playing a stereo sine tone on the server's default sink; it is
         killed when this object goes. */
     class TonePlayer
