@@ -22,6 +22,8 @@ packages=(
   libxtst-dev
   # the drop target of the drag-out tests
   python3-gi gir1.2-gtk-3.0
+  # the private session bus of the file manager tests, and chattr for an undeletable file
+  dbus e2fsprogs
 )
 
 missing=()

@@ -1,11 +1,11 @@
 #include "MessagePump.h"
+#include "ProcessorOnAlsaDefault.h"
 #include "ProcessorRig.h"
 #include "PulseServer.h"
 #include "RawLinkPeer.h"
 #include "ToneAnalysis.h"
 #include "WavTestFile.h"
 
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <gtest/gtest.h>
 
@@ -34,28 +34,8 @@ TEST (ProcessorEndToEnd, ATakeOfAPlayingProcessHoldsItsTone)
     ASSERT_TRUE (rig.processor->daemonLaunched);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->reader != nullptr; }, 10000)) << "the daemon connects";
 
-    // JUCE lists ALSA devices by description; ALSA's "default" device is the type's default.
-    juce::AudioDeviceManager devices;
-    devices.getAvailableDeviceTypes();
-    devices.setCurrentAudioDeviceType ("ALSA", true);
-    auto* alsa = devices.getCurrentDeviceTypeObject();
-    ASSERT_NE (alsa, nullptr);
-    alsa->scanForDevices();
-
-    auto setup = devices.getAudioDeviceSetup();
-    setup.outputDeviceName = alsa->getDeviceNames (false)[alsa->getDefaultDeviceIndex (false)];
-    setup.inputDeviceName = {};
-    setup.useDefaultInputChannels = false;
-    setup.inputChannels.clear();
-    setup.sampleRate = 48000.0;
-    setup.bufferSize = 512;
-    const auto error = devices.initialise (0, 2, nullptr, false, {}, &setup);
-    ASSERT_TRUE (error.isEmpty()) << error << " (device " << setup.outputDeviceName << ")";
-    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
-
-    juce::AudioProcessorPlayer player;
-    player.setProcessor (rig.processor.get());
-    devices.addAudioCallback (&player);
+    ProcessorOnAlsaDefault output (*rig.processor);
+    ASSERT_TRUE (output.getError().isEmpty()) << output.getError();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->prepared.load(); }, 5000));
 
     rig.processor->targetPID = (int) tone.getPid();
@@ -70,8 +50,6 @@ TEST (ProcessorEndToEnd, ATakeOfAPlayingProcessHoldsItsTone)
     const auto file = rig.home.getFolder().getChildFile ("take.wav");
     ASSERT_TRUE (rig.processor->writeToWavFile (file));
 
-    devices.removeAudioCallback (&player);
-    player.setProcessor (nullptr);
     unsetenv ("PULSE_SERVER");
 
     const auto wav = WavTestFile::read (file);
