@@ -1,7 +1,10 @@
 #include "NewProjectAudioProcessorEditor.h"
 
 #include "AlertPopup.h"
+#include "AppsPopup.h"
 #include "DisclaimerPopup.h"
+#include "SamplesPopup.h"
+#include "SettingsPage.h"
 
 #include <BookmarksPopupPage.h>
 #include <Page.h>
@@ -189,6 +192,23 @@ void NewProjectAudioProcessorEditor::wireCallbacks()
 
     favoritesBar.onBookmarkClicked = [this] (const juce::String& url) { searchBox.openBookmark (webViewer, url); };
     favoritesBar.onAddBookmarkClicked = [this] { BookmarksPopupPage::open (*this, webViewer, audioProcessor.currentUrl); };
+    favoritesBar.onSamplesClicked = [this] { createPopupPage<SamplesPopup> ("samplesPage", SamplesPopup::popupBounds, audioProcessor); };
+
+    settingsButton.onClick = [this] { SettingsPage::open (*this); };
+
+    appsButton.onClick = [this]
+    {
+        AppsPopup::open (*this, AppsPopup::getSelectedId (audioProcessor.targetPID, webViewer.getPID()),
+                         [this] (int id, const DesktopAppInfo& info) { chooseCaptureTarget (id, info); });
+    };
+
+    updateButton.onClick = [] { UpdateCheck::openDownloadPage(); };
+
+    updateCheck.onUpdateDue = [this]
+    {
+        needsUpdate = true;
+        resized();
+    };
 
     recordButton.onClick = [this] { audioProcessor.setRecording (! audioProcessor.isRecording.load()); };
 
@@ -404,7 +424,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
 {
     if (tickCounter >= 1000 / timerIntervalMs)
     {
-        ++secondCounter;
+        updateCheck.onceASecond();
         tickCounter = 0;
         pollVideoTime();
     }
@@ -584,6 +604,33 @@ void NewProjectAudioProcessorEditor::refreshBrowserTarget()
 
     if (audioProcessor.prepared.load())
         audioProcessor.startUpAudioCapture();
+}
+
+void NewProjectAudioProcessorEditor::chooseCaptureTarget (int id, const DesktopAppInfo& info)
+{
+    if (id == AppsPopup::browserItemId)
+    {
+        refreshBrowserTarget();
+    }
+    else
+    {
+        if (hasNativeBrowser())
+            webViewer.navigate (KVWebViewer::getVideoSiteHomePage().toStdString());
+
+        audioProcessor.targetPID = id;
+
+        if (id != 0)
+        {
+            audioProcessor.captureFromBrowser = false;
+
+            if (audioProcessor.prepared.load())
+                audioProcessor.startUpAudioCapture();
+        }
+
+        appRecordingPage.setCurrentApp (info);
+    }
+
+    handleDeviceSwitchToggle (audioThroughToggle.getToggleState());
 }
 
 void NewProjectAudioProcessorEditor::pollVideoTime()

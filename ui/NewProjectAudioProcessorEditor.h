@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppRecordingPage.h"
+#include "UpdateCheck.h"
 #include "WaveFormVisualizer.h"
 
 #include <NewProjectAudioProcessor.h>
@@ -92,7 +93,8 @@ public:
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
 
     juce::Rectangle<int> transportPanel;
-    int tickCounter = 0, secondCounter = 0;
+    int tickCounter = 0;
+    UpdateCheck updateCheck { *settingsManager };
 
 private:
     void timerCallback() override;
@@ -113,6 +115,7 @@ private:
     static void setIconColour (IconButton&, juce::Colour);
 
     void refreshBrowserTarget();
+    void chooseCaptureTarget (int id, const DesktopAppInfo&);
     void pollVideoTime();
     void showPreviewPosition();
     void seekPreview();

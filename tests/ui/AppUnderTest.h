@@ -27,7 +27,7 @@ public:
     AppUnderTest (const juce::String& appPath, const juce::String& daemonPath)
     {
         http.serve ("/tone.wav", BrowserTestSupport::makeToneWav (440.0, 30.0), "audio/wav");
-        http.serve ("/tone.html", juce::String ("<html><body style=\"height:100%\" onclick=\"document.querySelector('audio').play()\"><audio autoplay loop src=\"/tone.wav\"></audio></body></html>"), "text/html");
+        http.serve ("/tone.html", juce::String ("<html><body><audio autoplay loop src=\"/tone.wav\"></audio></body></html>"), "text/html");
         http.serve ("/still.html", juce::String ("<html><body><p>Nothing moves here.</p></body></html>"), "text/html");
 
         auto environment = server.getClientEnvironment();
