@@ -67,14 +67,25 @@ public:
     juce::Image captureWindow() const                       { return display.capture (window->bounds); }
     juce::Point<int> contentOriginInCapture() const         { return origin - window->bounds.getPosition(); }
 
-    /** Accepts the first-start disclaimer once its button shows; true once the window is free. */
+    /** Accepts the first-start disclaimer once its button shows; true once the window is free.
+        A loaded machine may drop a click made while the window is still settling, so the click
+        is repeated (never within the double-click time) until the disclaimer has gone. */
     bool acceptDisclaimer()
     {
-        if (! waitUntil ([this] { return pixelAt (acceptButton - juce::Point<int> (200, 0)).getBrightness() > 0.3f; }, 30000))
+        if (! waitUntil ([this] { return pixelAt (acceptButton - juce::Point<int> (200, 0)).getBrightness() > 0.3f; }, 60000))
             return false;
 
-        input.click (at (acceptButton));
-        return waitUntil ([this] { return pixelAt (transportPanelEdge) == juce::Colour (transportPanelColour); }, 20000);
+        const auto windowIsFree = [this] { return pixelAt (transportPanelEdge) == juce::Colour (transportPanelColour); };
+
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            input.click (at (acceptButton));
+
+            if (waitUntil (windowIsFree, 6000))
+                return true;
+        }
+
+        return false;
     }
 
     /** Types an address into the search bar and submits it, as a user would. */
