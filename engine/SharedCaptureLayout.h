@@ -31,7 +31,7 @@ struct SharedCaptureDesc
 
 static_assert (sizeof (SharedCaptureHeader) == 32, "the header is 32 bytes on the wire");
 static_assert (sizeof (SharedCaptureDesc) == 16, "the descriptor is 16 bytes on the wire");
-static_assert (__atomic_always_lock_free (sizeof (uint64_t), 0), "positions are shared lock-free between processes");
+static_assert (__atomic_always_lock_free (sizeof (uint64_t), nullptr), "positions are shared lock-free between processes");
 
 namespace SharedCaptureLayout
 {

@@ -501,19 +501,11 @@ void Palette::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int 
                                 float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                 juce::Slider& slider)
 {
-    switch (slider.getSliderStyle())
-    {
-        case juce::Slider::LinearHorizontal:
-            drawSingleLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
-            break;
-
-        case juce::Slider::TwoValueHorizontal:
-            drawDoubleLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
-            break;
-
-        default:
-            break;
-    }
+    // Only the two horizontal styles the windows use are drawn.
+    if (slider.getSliderStyle() == juce::Slider::LinearHorizontal)
+        drawSingleLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+    else if (slider.getSliderStyle() == juce::Slider::TwoValueHorizontal)
+        drawDoubleLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
 }
 
 namespace

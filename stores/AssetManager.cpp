@@ -168,8 +168,8 @@ private:
 //==============================================================================
 AssetManager::AssetManager() : AssetManager (MonotonicClock()) {}
 
-AssetManager::AssetManager (MonotonicClock clock, int timeoutMs)
-    : DataTreeManager (std::move (clock)),
+AssetManager::AssetManager (MonotonicClock storeClock, int timeoutMs)
+    : DataTreeManager (std::move (storeClock)),
       connectionTimeoutMs (timeoutMs)
 {
     getAssetsLocation().createDirectory();

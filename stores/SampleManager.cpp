@@ -2,7 +2,7 @@
 
 SampleManager::SampleManager() : SampleManager (MonotonicClock()) {}
 
-SampleManager::SampleManager (MonotonicClock clock) : DataTreeManager (std::move (clock))
+SampleManager::SampleManager (MonotonicClock storeClock) : DataTreeManager (std::move (storeClock))
 {
     findAndLoadSaveFile();
 }

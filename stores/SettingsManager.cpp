@@ -2,8 +2,8 @@
 
 SettingsManager::SettingsManager() : SettingsManager (MonotonicClock(), getDefaultBookmarks()) {}
 
-SettingsManager::SettingsManager (MonotonicClock clock, std::vector<DefaultBookmark> bookmarks)
-    : DataTreeManager (std::move (clock)),
+SettingsManager::SettingsManager (MonotonicClock storeClock, std::vector<DefaultBookmark> bookmarks)
+    : DataTreeManager (std::move (storeClock)),
       defaultBookmarks (std::move (bookmarks))
 {
     findAndLoadSaveFile();

@@ -244,7 +244,7 @@ static std::vector<PixelCase> pixelCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (BitDepths, ICOLoaderPixels, ::testing::ValuesIn (pixelCases()),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 TEST (ICOLoader, ChoosesTheLargestEntryAndTheFirstOfEquals)
@@ -376,4 +376,4 @@ static std::vector<HostileCase> hostileCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, ICOLoaderHostile, ::testing::ValuesIn (hostileCases()),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

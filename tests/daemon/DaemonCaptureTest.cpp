@@ -269,4 +269,4 @@ TEST_P (DaemonEndingTest, EndsWithCodeZeroAndLeavesNothingBehind)
 INSTANTIATE_TEST_SUITE_P (EveryEnding, DaemonEndingTest,
                           ::testing::Values (Ending::quitMessage, Ending::sigterm, Ending::sigint,
                                              Ending::lostConnection, Ending::heartbeatsStopped),
-                          [] (const auto& info) { return nameOf (info.param); });
+                          [] (const auto& testInfo) { return nameOf (testInfo.param); });

@@ -226,13 +226,17 @@ TEST_F (PulseProcessTapTest, StreamsGoBackToTheirSinkOrToTheDefaultWhenItHasGone
         EXPECT_EQ (sinksOfOwnStreams (server), std::vector<juce::String> { taps.getTapUID (capture.tap) });
 
         if (! originalSinkRemains)
+        {
             ASSERT_TRUE (server.pactl ({ "unload-module", module->trim() }).has_value());
+        }
 
         EXPECT_EQ (taps.destroyProcessTap (capture.tap), 0);
         EXPECT_EQ (taps.destroyAggregateDevice (capture.device), 0);
         EXPECT_EQ (sinksOfOwnStreams (server), std::vector<juce::String> { originalSinkRemains ? "other" : "main" });
 
         if (originalSinkRemains)
+        {
             ASSERT_TRUE (server.pactl ({ "unload-module", module->trim() }).has_value());
+        }
     }
 }

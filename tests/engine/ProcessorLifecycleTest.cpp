@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, DistractionCounter,
                                              DistractionCase { "DesktopApp", true, true, true, false, false, 5, 10, 0 },
                                              DistractionCase { "Recording", true, true, true, true, true, 5, 0, 0 },
                                              DistractionCase { "Warns", true, true, true, true, false, 290, 0, 1 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ProcessorState, RoundTripsAndAcceptsTheTagInAnyCase)
 {

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RecordAfterSound,
                                              GateCase { "SilenceThenLoud", true, { 0.0f, 0.2f, 0.3f, 0.4f }, { 0.3f, 0.4f } },
                                              GateCase { "ThresholdIsNotSound", true, { 0.01f, 0.01f, 0.02f, 0.5f }, { 0.5f } },
                                              GateCase { "NeverLoud", true, { 0.0f, 0.005f }, {} }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Two takes without a clear make one recording; the data notice comes once; the trim range
 // covers both takes after the second stop; a clear empties it and notifies.
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, DevicePreparation,
                           ::testing::Values (DeviceChangeCase { "SameRate", 48000.0, 512, true },
                                              DeviceChangeCase { "OtherBlockSize", 48000.0, 256, true },
                                              DeviceChangeCase { "OtherRate", 44100.0, 512, false }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // The trimmed range is written exactly, then catalogued with its own length in seconds.
 TEST (ProcessorWavFile, WritesTheTrimmedRangeAndCataloguesIt)

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P (Targets, WavWriteFailure,
                                                                f.getChildFile ("dir.wav").createDirectory();
                                                                return f.getChildFile ("dir.wav");
                                                            } }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // A write that runs out of space (the file-size limit stands in for a full disk) leaves the
 // file that was there untouched, and no temporary file behind.

@@ -96,7 +96,9 @@ TEST (CaptureInterface, ReaderPlaysTheCapturedSignalInOrderAtRealTimePace)
                 const auto frame = (int64_t) piece.data[k];
 
                 if (expected >= 0)
+                {
                     ASSERT_EQ (frame, expected);
+                }
 
                 expected = frame + 1;
                 ++realFrames;

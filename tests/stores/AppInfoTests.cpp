@@ -49,7 +49,9 @@ namespace
             writeText (folder.getChildFile ("comm"), comm + "\n");
 
             if (executable.isNotEmpty())
+            {
                 ASSERT_EQ (symlink (executable.toRawUTF8(), folder.getChildFile ("exe").getFullPathName().toRawUTF8()), 0);
+            }
         }
 
         void addEntry (const juce::String& name, const juce::String& text)

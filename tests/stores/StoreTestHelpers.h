@@ -39,7 +39,7 @@ inline void writeStoreFile (const juce::File& file, const juce::ValueTree& tree)
 class TestStore : public DataTreeManager
 {
 public:
-    explicit TestStore (MonotonicClock clock = {}) : DataTreeManager (std::move (clock))
+    explicit TestStore (MonotonicClock storeClock = {}) : DataTreeManager (std::move (storeClock))
     {
         findAndLoadSaveFile();
     }

@@ -111,22 +111,24 @@ TEST_F (DisclaimerTest, TakesTheMiddleHalfOfTheWindowAndAButtonStripBelowTheText
     }
 }
 
-TEST_F (DisclaimerTest, TextHeightsFollowTheTextArea)
+TEST_F (DisclaimerTest, ResizingTheWindowResizesThePopupAndItsText)
 {
     Window window;
     auto* popup = window.open();
     const auto& text = popup->getDisclaimerText();
-
-    // The heading's face is 0.036 of the text area's height: 550, then 1120 pixels.
     const auto headingHeight = [&] { return text.getTextBounds ({ 0, 4 }).getBounds().getHeight(); };
 
-    popup->setSize (500, 700);
+    // 720 pixels high: a text area of 720 - 80 - 20 - 50 = 570; 1350 high: 1350 - 100 - 83 = 1167.
     const auto small = headingHeight();
-    popup->setSize (500, 1300);
-    const auto large = headingHeight();
+    EXPECT_EQ (text.getHeight(), 570);
 
+    window.setSize (1000, 1500);
+    EXPECT_EQ (popup->getBounds(), Rect (250, 75, 500, 1350));
+    EXPECT_EQ (text.getHeight(), 1167);
+
+    // The heading's face is 0.036 of the text area's height.
     ASSERT_GT (small, 10);
-    EXPECT_NEAR ((double) large / small, 1120.0 / 550.0, 0.15);
+    EXPECT_NEAR ((double) headingHeight() / small, 1167.0 / 570.0, 0.15);
 }
 
 TEST_F (DisclaimerTest, AcceptIsStoredAndSurvivesANewWindow)
