@@ -1,7 +1,5 @@
 #include "FakeInput.h"
 
-#include <juce_core/juce_core.h>
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -25,27 +23,6 @@ void FakeInput::click (juce::Point<int> screenPosition)
 {
     XTestFakeMotionEvent (asDisplay (display), -1, screenPosition.x, screenPosition.y, CurrentTime);
     XTestFakeButtonEvent (asDisplay (display), 1, True, CurrentTime);
-    XTestFakeButtonEvent (asDisplay (display), 1, False, CurrentTime);
-    XFlush (asDisplay (display));
-}
-
-void FakeInput::drag (juce::Point<int> from, juce::Point<int> to)
-{
-    constexpr int steps = 20;
-
-    XTestFakeMotionEvent (asDisplay (display), -1, from.x, from.y, CurrentTime);
-    XTestFakeButtonEvent (asDisplay (display), 1, True, CurrentTime);
-    XFlush (asDisplay (display));
-
-    for (int i = 1; i <= steps; ++i)
-    {
-        juce::Thread::sleep (30);
-        const auto p = from + (to - from) * i / steps;
-        XTestFakeMotionEvent (asDisplay (display), -1, p.x, p.y, CurrentTime);
-        XFlush (asDisplay (display));
-    }
-
-    juce::Thread::sleep (100);
     XTestFakeButtonEvent (asDisplay (display), 1, False, CurrentTime);
     XFlush (asDisplay (display));
 }

@@ -15,10 +15,6 @@ public:
     /** A left click at a screen position. */
     void click (juce::Point<int> screenPosition);
 
-    /** Presses the left button at one screen position, moves to the other in small steps, as
-        a hand would, and releases it there. */
-    void drag (juce::Point<int> from, juce::Point<int> to);
-
     /** Presses and releases the key of an X keysym name ("a", "z", "Return"), with the given
         modifiers held ("Control_L", "Shift_L"). */
     void pressKey (const juce::String& keysymName, const juce::StringArray& modifiers = {});

@@ -3,7 +3,7 @@
 // The application's test build run as a user runs it: its own X display, HOME, sound server,
 // daemon (the daemon's test build, on a free port with a buffer of its own) and a local web
 // server, driven by XTest input at the places where the main window lays its controls out.
-// Used by the end-to-end test and by the idle benchmark.
+// Used by the idle benchmark.
 
 #include "../browser/BrowserTestSupport.h"
 #include "../browser/FakeInput.h"
@@ -19,15 +19,11 @@ class AppUnderTest
 public:
     // The window's content at its first start on a 1920 x 1080 display, and places in it.
     static constexpr int contentWidth = 1485, contentHeight = 885;
-    static inline const juce::Point<int> acceptButton { 742, 806 }, searchField { 700, 27 }, recordButton { 98, 790 },
-                                      stopButton { 152, 790 }, waveformMiddle { 794, 790 }, transportPanelEdge { 73, 790 };
-    static inline const juce::Rectangle<int> recordButtonArea { 77, 769, 42, 42 };
+    static inline const juce::Point<int> acceptButton { 742, 806 }, searchField { 700, 27 }, transportPanelEdge { 73, 790 };
     static constexpr juce::uint32 transportPanelColour = 0xff1e1e1e;
 
     AppUnderTest (const juce::String& appPath, const juce::String& daemonPath)
     {
-        http.serve ("/tone.wav", BrowserTestSupport::makeToneWav (440.0, 30.0), "audio/wav");
-        http.serve ("/tone.html", juce::String ("<html><body><audio autoplay loop src=\"/tone.wav\"></audio></body></html>"), "text/html");
         http.serve ("/still.html", juce::String ("<html><body><p>Nothing moves here.</p></body></html>"), "text/html");
 
         auto environment = server.getClientEnvironment();
@@ -62,10 +58,6 @@ public:
         const auto p = at (contentPosition);
         return display.capture ({ p.x, p.y, 1, 1 }).getPixelAt (0, 0);
     }
-
-    /** The window as the server shows it, and where its content starts in that picture. */
-    juce::Image captureWindow() const                       { return display.capture (window->bounds); }
-    juce::Point<int> contentOriginInCapture() const         { return origin - window->bounds.getPosition(); }
 
     /** Accepts the first-start disclaimer once its button shows; true once the window is free.
         A loaded machine may drop a click made while the window is still settling, so the click
@@ -110,16 +102,6 @@ public:
         input.pressKey ("Return");
     }
 
-    /** True once the daemon has moved a page's stream off the main sink onto its own. */
-    bool isCapturing() const
-    {
-        for (const auto& stream : server.getSinkInputs())
-            if (stream.sinkName != "main" && stream.processId != 0)
-                return true;
-
-        return false;
-    }
-
     /** The first running child of the application whose command name starts with the text. */
     pid_t findChild (const juce::String& namePrefix) const
     {
@@ -147,7 +129,6 @@ public:
 
     juce::File getLogFile() const       { return home.getFolder().getChildFile ("app.log"); }
     juce::String getLog() const         { return getLogFile().loadFileAsString(); }
-    juce::File getSampleFolder() const  { return home.getFolder().getChildFile ("Documents/KVAudio/Samples"); }
 
     static bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     {

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, MainWindowLayout, ::testing::Values (
                  { { "forward", { 104, 1, 8, 43 } }, { "search", { 112, 1, 0, 43 } }, { "settings", { 156, 1, 43, 43 } } } },
     LayoutCase { "SnapsToMinimum", 150, 100, false, 200, 150,
                  { { "forward", { 104, 1, 8, 43 } }, { "search", { 112, 1, 0, 43 } }, { "overlay", { 0, 0, 200, 150 } } } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (MainWindowStart, SizeFollowsTheStoredSizeWithinTheDisplay)
 {
@@ -153,7 +153,9 @@ TEST (MainWindowStart, DisclaimerCoversTheWindowUntilAccepted)
         EXPECT_EQ (editor.pageOverlay.isVisible(), ! accepted);
 
         if (popup != nullptr)
+        {
             EXPECT_EQ (popup->getName(), "disclaimerPage");
+        }
     }
 }
 

@@ -101,8 +101,12 @@ TEST (WaveFormVisualizer, MapsHalfScaleToTheEdgesAndClipsBeyond)
         EXPECT_TRUE (allColumns (image, c.row, 20, 780, isAccent)) << c.value;
 
         for (int row = 0; row < 100; row += 5)
+        {
             if (std::abs (row - c.row) > 2)
+            {
                 EXPECT_FALSE (anyColumn (image, row, 20, 780, isAccent)) << c.value << " at row " << row;
+            }
+        }
     }
 }
 
