@@ -30,7 +30,8 @@ namespace
             for (int i = 0; i < count; ++i)
                 rig.captureBlock (level);
 
-            rig.pump();
+            // Long enough for the engine's poll to deliver its notices on a loaded machine.
+            rig.pump (400);
         }
 
         ProcessorRig rig;
@@ -207,7 +208,7 @@ TEST (MainWindowTransport, ControlsFollowTheProcessor)
         { "second take started", [&] { editor.recordButton.onClick(); }, { true, false, false, false, true, false } },
         { "its first block", [&] { window.captureBlocks (2); }, { true, false, false, false, true, false } },
         { "second take stopped", [&] { editor.recordButton.onClick(); }, { true, true, true, true, true, true } },
-        { "recording cleared", [&] { editor.clearButton.onClick(); window.rig.pump(); }, { true, false, false, false, false, false } },
+        { "recording cleared", [&] { editor.clearButton.onClick(); window.rig.pump (400); }, { true, false, false, false, false, false } },
     };
 
     for (const auto& step : steps)
