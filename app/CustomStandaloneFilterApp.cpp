@@ -1,6 +1,7 @@
 #include "CustomStandaloneFilterApp.h"
 
 #include <Fonts.h>
+#include <NewProjectAudioProcessor.h>
 
 #include <csignal>
 
@@ -67,3 +68,26 @@ void CustomStandaloneFilterApp::systemRequestedQuit()
         quit();
     }
 }
+
+//==============================================================================
+#if QV_APP_TEST_ENDPOINTS
+// Test builds only: "--daemon PATH --port N --buffer NAME --sound-server ADDRESS", so that tests
+// run side by side with their own daemon, link, buffer and sound server. The port, buffer and
+// server are handed on to the daemon. The shipped program reads nothing.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    const auto arguments = juce::JUCEApplicationBase::getCommandLineParameterArray();
+    const auto valueOf = [&arguments] (const char* option) { return arguments[arguments.indexOf (option) + 1]; };
+
+    return new NewProjectAudioProcessor (juce::File (valueOf ("--daemon")),
+                                         valueOf ("--port").getIntValue(),
+                                         valueOf ("--buffer"),
+                                         { "--port", valueOf ("--port"), "--buffer", valueOf ("--buffer"),
+                                           "--sound-server", valueOf ("--sound-server") });
+}
+#else
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new NewProjectAudioProcessor();
+}
+#endif

@@ -1,5 +1,7 @@
 #include "KVWebViewer.h"
 
+#include <AssetManager.h>
+
 #include <iostream>
 
 namespace
@@ -75,6 +77,16 @@ std::string KVWebViewer::toCssColour (juce::Colour colour)
     return "rgba(" + std::to_string (colour.getRed()) + ", " + std::to_string (colour.getGreen()) + ", "
          + std::to_string (colour.getBlue()) + ", "
          + juce::String ((float) colour.getAlpha() / 255.0f, 6).toStdString() + ")";
+}
+
+juce::String KVWebViewer::getVideoSiteHomePage()
+{
+    return "https://www." + juce::String (AssetManager::videoSiteDomain);
+}
+
+juce::String KVWebViewer::getVideoWatchPageMarker()
+{
+    return juce::String (AssetManager::videoSiteDomain) + "/watch?v=";
 }
 
 void KVWebViewer::runScript (const std::string& script, std::function<void (std::string)> onText)

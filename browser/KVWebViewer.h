@@ -31,6 +31,12 @@ public:
     /** The CSS text of a colour: "rgba(r, g, b, alpha)" with alpha in six decimals. */
     static std::string toCssColour (juce::Colour);
 
+    /** The video site's home page, where the browser starts and goes back to. */
+    static juce::String getVideoSiteHomePage();
+
+    /** The text that marks one of the video site's watch pages in an address. */
+    static juce::String getVideoWatchPageMarker();
+
 private:
     void runScript (const std::string& script, std::function<void (std::string)> onText);
 

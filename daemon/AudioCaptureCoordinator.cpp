@@ -56,10 +56,15 @@ bool AudioCaptureCoordinator::restartCapture (int pid, bool mute, std::optional<
     }
 
     auto& impl = capture.get();
-    impl.stopCapture();
 
     if (rate.has_value())
         setSampleRate (*rate);
+
+    // The process captured already only changes mode: the ring goes on without a break.
+    if (impl.swapPID (pid, mute))
+        return true;
+
+    impl.stopCapture();
 
     if (impl.startCapture (pid, mute))
         return true;

@@ -30,7 +30,8 @@ private:
     static int pidOf (const MessageData&);
     static double sampleRateOf (const MessageData&);
 
-    /** Stops the running capture, takes the rate if one is given, and starts a capture of pid.
+    /** Takes the rate if one is given, and captures pid in the given mode: a running capture of
+        pid at that rate only switches mode, anything else is stopped and a new capture started.
         False when pid has no process (nothing changes then) or the start failed. */
     bool restartCapture (int pid, bool mute, std::optional<double> rate = std::nullopt);
     void setSampleRate (double rate);

@@ -416,11 +416,6 @@ void NewProjectAudioProcessor::handleDistractionCounter()
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* NewProjectAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = apvts.copyState().createXml())
@@ -444,10 +439,4 @@ bool NewProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 {
     const auto output = layouts.getMainOutputChannelSet();
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
-}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new NewProjectAudioProcessor();
 }

@@ -76,6 +76,7 @@ public:
     bool producesMidi() const override                          { return false; }
     bool isMidiEffect() const override                          { return false; }
 
+    /** The main window; defined with the window, so the engine does not depend on it. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override                             { return true; }
 

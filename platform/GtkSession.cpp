@@ -23,24 +23,111 @@ namespace
         return started;
     }
 
-    constexpr int pumpIntervalMs = 5;
-    constexpr int maxIterationsPerTick = 200;
+    constexpr int maxIterationsPerTurn = 200;
+
+    // When GLib's context is busy elsewhere (it never is on this thread), look again soon.
+    constexpr int retryIntervalMs = 5;
 }
 
 GtkSession::GtkSession()
     : available (startGtk())
 {
     if (available)
-        startTimer (pumpIntervalMs);
+        pump();
 }
 
 GtkSession::~GtkSession()
 {
     stopTimer();
+
+    for (const auto& [fd, events] : watchedDescriptors)
+        juce::LinuxEventLoop::unregisterFdCallback (fd);
 }
 
 void GtkSession::timerCallback()
 {
-    for (int i = 0; i < maxIterationsPerTick && g_main_context_iteration (nullptr, FALSE); ++i)
+    pump();
+}
+
+void GtkSession::pump()
+{
+    // A dispatch may run a nested loop that reaches a ready descriptor again.
+    if (pumping)
+        return;
+
+    const juce::ScopedValueSetter<bool> inPump (pumping, true);
+
+    for (int i = 0; i < maxIterationsPerTurn && g_main_context_iteration (nullptr, FALSE); ++i)
     {}
+
+    watchNextWork();
+}
+
+void GtkSession::watchNextWork()
+{
+    auto* context = g_main_context_default();
+
+    if (! g_main_context_acquire (context))
+    {
+        startTimer (retryIntervalMs);
+        return;
+    }
+
+    // One turn of GLib's cycle without its dispatch: which descriptors its sources poll, how
+    // long until its next time-out, and whether something is ready already.
+    gint priority = 0;
+    g_main_context_prepare (context, &priority);
+
+    gint timeoutMs = -1;
+    auto capacity = (gint) (pollStorage.size() / sizeof (GPollFD));
+    auto count = g_main_context_query (context, priority, &timeoutMs, reinterpret_cast<GPollFD*> (pollStorage.data()), capacity);
+
+    if (count > capacity)
+    {
+        pollStorage.resize ((size_t) count * sizeof (GPollFD));
+        capacity = count;
+        count = g_main_context_query (context, priority, &timeoutMs, reinterpret_cast<GPollFD*> (pollStorage.data()), capacity);
+    }
+
+    auto* fds = reinterpret_cast<GPollFD*> (pollStorage.data());
+
+    for (gint i = 0; i < count; ++i)
+        fds[i].revents = 0;
+
+    const auto ready = g_main_context_check (context, priority, fds, count) != FALSE;
+    g_main_context_release (context);
+
+    std::map<int, short> wanted;
+
+    for (gint i = 0; i < count; ++i)
+        wanted[fds[i].fd] = (short) (wanted[fds[i].fd] | (short) fds[i].events);
+
+    for (auto it = watchedDescriptors.begin(); it != watchedDescriptors.end();)
+    {
+        if (const auto w = wanted.find (it->first); w == wanted.end() || w->second != it->second)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback (it->first);
+            it = watchedDescriptors.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    for (const auto& [fd, events] : wanted)
+    {
+        if (watchedDescriptors.count (fd) == 0)
+        {
+            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int) { pump(); }, events);
+            watchedDescriptors[fd] = events;
+        }
+    }
+
+    if (ready || timeoutMs == 0)
+        startTimer (1);
+    else if (timeoutMs > 0)
+        startTimer (timeoutMs);
+    else
+        stopTimer();
 }

@@ -205,10 +205,18 @@ WebKitView::~WebKitView()
     g_cancellable_cancel (cancellable);
     g_signal_handlers_disconnect_by_data (webView, this);
 
+    // The plug's X window may already be gone with the window that held its host (a window
+    // closed with the page still in it): GDK would end the process on the error that
+    // destroying it then raises.
+    auto* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push (display);
+
     if (plug != nullptr)
         gtk_widget_destroy (plug);
 
     g_object_unref (webView);
+    gdk_x11_display_error_trap_pop_ignored (display);
+
     g_object_unref (cancellable);
     g_object_unref (context);
 }
@@ -292,7 +300,10 @@ void WebKitView::setFocused (bool shouldBeFocused)
 
 void WebKitView::setWindowMapped (unsigned long window, bool shouldBeMapped)
 {
-    auto* display = GDK_DISPLAY_XDISPLAY (gdk_display_get_default());
+    // The host window is JUCE's and may have gone on JUCE's connection meanwhile.
+    auto* gdkDisplay = gdk_display_get_default();
+    auto* display = GDK_DISPLAY_XDISPLAY (gdkDisplay);
+    gdk_x11_display_error_trap_push (gdkDisplay);
 
     if (shouldBeMapped)
         XMapWindow (display, (Window) window);
@@ -300,6 +311,7 @@ void WebKitView::setWindowMapped (unsigned long window, bool shouldBeMapped)
         XUnmapWindow (display, (Window) window);
 
     XFlush (display);
+    gdk_x11_display_error_trap_pop_ignored (gdkDisplay);
 }
 
 juce::File WebKitView::defaultExtensionFolder()

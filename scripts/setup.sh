@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake pkg-config ccache git clang libclang-rt-14-dev
+  build-essential cmake pkg-config ccache git clang libclang-rt-14-dev clang-format
   # JUCE and what its modules link on Debian
   juce-modules-source libasound2-dev libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig1-dev libgl-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
@@ -14,6 +14,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.0-dev libpulse-dev
   # audio at run time: the sound server, its tools and ALSA's route to it
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  # the other sound server the capture is tested on (installs beside PulseAudio)
+  pipewire pipewire-pulse wireplumber dbus dbus-x11
   # embedded typefaces
   fonts-inter fonts-roboto-unhinted fonts-urw-base35
   # tests and benchmarks

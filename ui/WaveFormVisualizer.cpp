@@ -34,8 +34,15 @@ bool WaveFormVisualizer::holdsRecording() const noexcept
 
 void WaveFormVisualizer::timerCallback()
 {
-    const auto length = juce::jmax ((juce::int64) 1, processor.getRecordedLength());
-    playFraction = (float) ((double) processor.getPreviewPosition() / (double) length);
+    const auto recorded = processor.getRecordedLength();
+    const auto fraction = (float) ((double) processor.getPreviewPosition() / (double) juce::jmax ((juce::int64) 1, recorded));
+
+    // A paint redraws the whole strip: only a moved play head or a changed recording needs one.
+    if (fraction == playFraction && recorded == paintedLength)
+        return;
+
+    playFraction = fraction;
+    paintedLength = recorded;
     repaint();
 }
 

@@ -51,6 +51,7 @@ private:
     juce::SharedResourcePointer<SettingsManager> settingsManager;
     bool isHovered = false;
     float playFraction = 0.0f;
+    juce::int64 paintedLength = -1;
     const RecordingBuffer* recording = nullptr;
     juce::Path waveformPath, beforeTrimPath, afterTrimPath;   // members only to reuse their storage
     juce::AudioBuffer<float> oneFrame { 1, 1 };

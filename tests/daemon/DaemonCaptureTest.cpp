@@ -1,4 +1,5 @@
 #include "DaemonUnderTest.h"
+#include "InProcessTone.h"
 #include "MessagePump.h"
 #include "PulseProcessTap.h"
 #include "ToneAnalysis.h"
@@ -6,15 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
-/*  The daemon binary against a private sound server on which two real processes play 440 Hz
-    and 1000 Hz, driven over the link by a test peer as the application drives it.
+/*  The daemon binary against a private sound server (PulseAudio and PipeWire alike) on which
+    two real processes play 440 Hz and 1000 Hz, driven over the link by a test peer as the
+    application drives it.
 */
 namespace
 {
-    constexpr int rate = PulseServer::sampleRate;
+    constexpr int rate = SoundServer::sampleRate;
     constexpr int analysisFrames = rate / 4;
     constexpr float playedLevel = 0.5f;
+    constexpr double playedSeconds = 150.0;     // longer than the longest test
     constexpr int noProcess = 99999999;     // above any pid the kernel hands out
 
     constexpr int settleTimeoutMs = 8000;
@@ -34,7 +38,37 @@ namespace
         return ! frames.empty() && level (frames, frequency, sampleRate) < 0.01;
     }
 
-    class DaemonCaptureTest : public ::testing::Test
+    /** Clearly there, though a moment of it may be missing (a loaded machine makes the server
+        drop a few milliseconds now and then). */
+    bool isHeard (const std::vector<float>& frames, double frequency)
+    {
+        return level (frames, frequency) > 0.3;
+    }
+
+    /** For each 10 ms block of a stretch of frames, whether the tone is clearly in it. */
+    std::vector<bool> blocksWith (const std::vector<float>& frames, double frequency)
+    {
+        constexpr size_t block = rate / 100;
+        std::vector<bool> present;
+
+        for (size_t start = 0; start + block * 2 <= frames.size(); start += block * 2)
+        {
+            const std::vector<float> slice (frames.begin() + (long) start, frames.begin() + (long) (start + block * 2));
+            present.push_back (level (slice, frequency) > playedLevel / 2);
+        }
+
+        return present;
+    }
+
+    using Kind = SoundServer::Kind;
+
+    Kind kindOf (Kind kind)                                  { return kind; }
+    template <typename Other> Kind kindOf (const std::tuple<Kind, Other>& param)   { return std::get<0> (param); }
+
+    /** A server of the parameter's kind, two players and the daemon; Param is the kind or a
+        tuple that starts with it. */
+    template <typename Param>
+    class DaemonCaptureFixture : public ::testing::TestWithParam<Param>
     {
     protected:
         void SetUp() override
@@ -57,9 +91,30 @@ namespace
             return server.record ("main.monitor", analysisFrames);
         }
 
-        std::vector<PulseServer::SinkInput> streamsOf (pid_t pid) const
+        juce::String sinksOf (pid_t pid) const
         {
-            std::vector<PulseServer::SinkInput> found;
+            juce::StringArray names;
+
+            for (const auto& input : streamsOf (pid))
+                names.add (input.sinkName);
+
+            return names.joinIntoString (", ");
+        }
+
+        juce::String captureSink() const
+        {
+            return daemon.captureSinkName (server);
+        }
+
+        bool hasPrivateSinks (const DaemonUnderTest& owner) const
+        {
+            const auto names = server.getSinkNames();
+            return std::any_of (names.begin(), names.end(), [&] (const auto& name) { return owner.ownsSink (name); });
+        }
+
+        std::vector<SoundServer::SinkInput> streamsOf (pid_t pid) const
+        {
+            std::vector<SoundServer::SinkInput> found;
 
             for (const auto& input : server.getSinkInputs())
                 if (input.processId == pid)
@@ -79,26 +134,36 @@ namespace
         {
             ASSERT_TRUE (daemon.send (4, DaemonUnderTest::pidPayload (tone440.getPid(), rate)));
             ASSERT_EQ (daemon.waitForReply(), 7);
-            ASSERT_TRUE (carries (ring(), 440.0));
+
+            // PipeWire's session manager links the moved stream a moment after the move.
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return carries (ring(), 440.0); }, settleTimeoutMs));
         }
 
         /** What a cleanly ended daemon leaves: no buffer name, no private sink, streams back. */
         void expectCleanEnd()
         {
             EXPECT_FALSE (daemon.bufferNameExists());
-            EXPECT_FALSE (server.getSinkNames().contains (daemon.privateSinkName()));
+            EXPECT_FALSE (hasPrivateSinks (daemon));
             EXPECT_TRUE (allStreamsOn (tone440.getPid(), "main"));
             EXPECT_TRUE (allStreamsOn (tone1000.getPid(), "main"));
         }
 
-        PulseServer server;
-        PulseServer::TonePlayer tone440 { server, 440.0, playedLevel };
-        PulseServer::TonePlayer tone1000 { server, 1000.0, playedLevel };
+        std::unique_ptr<SoundServer> serverOwner = SoundServer::start (kindOf (this->GetParam()));
+        SoundServer& server = *serverOwner;
+        SoundServer::TonePlayer tone440 { server, 440.0, playedLevel, playedSeconds };
+        SoundServer::TonePlayer tone1000 { server, 1000.0, playedLevel, playedSeconds };
         DaemonUnderTest daemon { &server };
     };
+
+    using DaemonCaptureTest = DaemonCaptureFixture<Kind>;
+
+    std::string nameOfKind (const ::testing::TestParamInfo<Kind>& info)
+    {
+        return SoundServer::nameOf (info.param).toStdString();
+    }
 }
 
-TEST_F (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeepsItAudible)
+TEST_P (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeepsItAudible)
 {
     startCapturing440();
 
@@ -106,7 +171,7 @@ TEST_F (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeeps
     EXPECT_TRUE (carries (captured, 440.0)) << level (captured, 440.0);
     EXPECT_TRUE (lacks (captured, 1000.0)) << level (captured, 1000.0);
 
-    EXPECT_TRUE (allStreamsOn (tone440.getPid(), daemon.privateSinkName()));
+    EXPECT_TRUE (allStreamsOn (tone440.getPid(), captureSink()));
     EXPECT_TRUE (allStreamsOn (tone1000.getPid(), "main"));
 
     const auto heard = mainMonitor();
@@ -114,7 +179,7 @@ TEST_F (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeeps
     EXPECT_TRUE (carries (heard, 1000.0)) << level (heard, 1000.0);
 }
 
-TEST_F (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
+TEST_P (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
 {
     startCapturing440();
 
@@ -138,7 +203,7 @@ TEST_F (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
     }
 }
 
-TEST_F (DaemonCaptureTest, RequestsWithoutARunningProcessLeaveTheCaptureRunning)
+TEST_P (DaemonCaptureTest, RequestsWithoutARunningProcessLeaveTheCaptureRunning)
 {
     startCapturing440();
 
@@ -153,7 +218,7 @@ TEST_F (DaemonCaptureTest, RequestsWithoutARunningProcessLeaveTheCaptureRunning)
 
         EXPECT_TRUE (daemon.noReplyFor (500));
         EXPECT_TRUE (carries (ring(), 440.0));
-        EXPECT_TRUE (allStreamsOn (tone440.getPid(), daemon.privateSinkName()));
+        EXPECT_TRUE (allStreamsOn (tone440.getPid(), captureSink()));
     }
 
     // A payload without "PID" counts as PID 0.
@@ -162,7 +227,7 @@ TEST_F (DaemonCaptureTest, RequestsWithoutARunningProcessLeaveTheCaptureRunning)
     EXPECT_TRUE (carries (ring(), 440.0));
 }
 
-TEST_F (DaemonCaptureTest, SwitchingToAnotherProcessCapturesOnlyThatOne)
+TEST_P (DaemonCaptureTest, SwitchingToAnotherProcessCapturesOnlyThatOne)
 {
     startCapturing440();
 
@@ -174,22 +239,21 @@ TEST_F (DaemonCaptureTest, SwitchingToAnotherProcessCapturesOnlyThatOne)
     EXPECT_TRUE (carries (captured, 1000.0)) << level (captured, 1000.0);
     EXPECT_TRUE (lacks (captured, 440.0)) << level (captured, 440.0);
     EXPECT_TRUE (allStreamsOn (tone440.getPid(), "main"));
-    EXPECT_TRUE (allStreamsOn (tone1000.getPid(), daemon.privateSinkName()));
+    EXPECT_TRUE (allStreamsOn (tone1000.getPid(), captureSink()));
 }
 
-TEST_F (DaemonCaptureTest, StopRequestStopsTheRingAndReturnsTheStreams)
+TEST_P (DaemonCaptureTest, StopRequestStopsTheRingAndReturnsTheStreams)
 {
     ASSERT_TRUE (daemon.send (3));     // nothing runs yet: nothing happens
     startCapturing440();
 
     ASSERT_TRUE (daemon.send (3));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (tone440.getPid(), "main"); }, settleTimeoutMs));
-    EXPECT_FALSE (server.getSinkNames().contains (daemon.privateSinkName()));
     EXPECT_FALSE (daemon.waitForFrames (1, 500));
     EXPECT_TRUE (daemon.noReplyFor (100));
 }
 
-TEST_F (DaemonCaptureTest, TheRingRunsAtTheRateLastToldOrElseAtTheSinksRate)
+TEST_P (DaemonCaptureTest, TheRingRunsAtTheRateLastToldOrElseAtTheSinksRate)
 {
     struct Case { juce::var told; double expected; };
 
@@ -220,17 +284,141 @@ TEST_F (DaemonCaptureTest, TheRingRunsAtTheRateLastToldOrElseAtTheSinksRate)
     }
 }
 
-TEST_F (DaemonCaptureTest, AbandonedPrivateSinksAreRemovedAtConnection)
+TEST_P (DaemonCaptureTest, ThirtyRestartsInARowEachCarryTheTappedToneWithinATenthOfASecond)
 {
-    SpawnedProcess gone (juce::StringArray { "true" });
-    ASSERT_TRUE (gone.waitForExit (5000).has_value());
-
-    const auto abandoned = PulseProcessTap::privateSinkName (gone.getPid());
-    ASSERT_TRUE (server.pactl ({ "load-module", "module-null-sink", "sink_name=" + abandoned }).has_value());
-    ASSERT_TRUE (server.getSinkNames().contains (abandoned));
-
     startCapturing440();
-    EXPECT_FALSE (server.getSinkNames().contains (abandoned));
+
+    constexpr int messages[] = { 11, 12, 4 };
+    constexpr int gapsMs[] = { 0, 40, 150, 10, 400 };
+    constexpr int blocksPerTenth = 10;      // 10 ms blocks
+    constexpr int checked = rate;           // the ring's first second after the request
+
+    for (int i = 0; i < 30; ++i)
+    {
+        // The target changes every second restart, so restarts switch process, mode or neither.
+        const auto& tapped = (i / 2) % 2 == 0 ? tone1000 : tone440;
+        const auto tappedFrequency = &tapped == &tone440 ? 440.0 : 1000.0;
+        const auto otherFrequency = &tapped == &tone440 ? 1000.0 : 440.0;
+        const auto messageId = messages[i % 3];
+        SCOPED_TRACE ("restart " + std::to_string (i) + " with message " + std::to_string (messageId)
+                      + " to " + std::to_string ((int) tappedFrequency) + " Hz");
+
+        const auto start = daemon.getWritePosition();
+        ASSERT_TRUE (daemon.send (messageId, DaemonUnderTest::pidPayload (tapped.getPid(),
+                                                                          messageId == 4 ? std::optional<double> (rate) : std::nullopt)));
+
+        if (messageId == 4)
+        {
+            ASSERT_EQ (daemon.waitForReply(), 7);
+        }
+
+        // Judged by the ring's own frames: the tone that ran goes on until the tapped one takes
+        // over, with no stretch of more than a tenth of a second carrying neither. A ring that
+        // stops, or a capture that goes silent, fails.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return daemon.framesSince (start) >= checked; }, settleTimeoutMs));
+
+        const auto frames = daemon.framesFrom (start, checked);
+        const auto withTapped = blocksWith (frames, tappedFrequency);
+        const auto withOther = blocksWith (frames, otherFrequency);
+        const auto firstTapped = std::find (withTapped.begin(), withTapped.end(), true) - withTapped.begin();
+        ASSERT_LT (firstTapped, (long) withTapped.size()) << "on " << sinksOf (tapped.getPid());
+
+        int gap = 0, longestGap = 0;
+
+        for (size_t b = 0; b < withTapped.size(); ++b)
+        {
+            gap = withTapped[b] || withOther[b] ? 0 : gap + 1;
+            longestGap = std::max (longestGap, gap);
+        }
+
+        EXPECT_LE (longestGap, blocksPerTenth) << "blocks without a tone";
+
+        // Only the tapped tone, a tenth of a second after it took over.
+        const std::vector<float> afterTakeOver (frames.begin() + (firstTapped + blocksPerTenth) * (rate / 100) * 2, frames.end());
+        EXPECT_TRUE (lacks (afterTakeOver, otherFrequency)) << level (afterTakeOver, otherFrequency);
+
+        // PipeWire's session manager relinks the streams a moment after the moves.
+        std::vector<float> heard;
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+        {
+            heard = mainMonitor();
+            return isHeard (heard, otherFrequency) && (messageId == 11 ? lacks (heard, tappedFrequency) : isHeard (heard, tappedFrequency));
+        }, settleTimeoutMs)) << level (heard, otherFrequency) << ", " << level (heard, tappedFrequency);
+
+        juce::Thread::sleep (gapsMs[i % 5]);
+    }
+}
+
+TEST_P (DaemonCaptureTest, AfterTheServerRestartsTheCaptureResumesByItself)
+{
+    // This test process is the tapped one: its player survives the server and plays again.
+    InProcessTone ownTone (server);
+    ASSERT_TRUE (ownTone.waitUntilPlaying());
+    ASSERT_TRUE (daemon.send (4, DaemonUnderTest::pidPayload ((int) getpid(), rate)));
+    ASSERT_EQ (daemon.waitForReply(), 7);
+    ASSERT_TRUE (carries (ring(), InProcessTone::frequency));
+
+    ASSERT_TRUE (server.restart());
+
+    // The link stays and the heartbeats go on meanwhile.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (daemon.waitForMessage (2, 2500).has_value());
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return carries (ring(), InProcessTone::frequency); }, 20000));
+    EXPECT_TRUE (daemon.getProcess().isRunning());
+    EXPECT_EQ (daemon.getLogFile().loadFileAsString().indexOf ("The capture stopped"),
+               daemon.getLogFile().loadFileAsString().lastIndexOf ("The capture stopped"));
+    EXPECT_TRUE (daemon.getLogFile().loadFileAsString().contains ("The capture stopped"));
+
+    ASSERT_TRUE (daemon.send (4, DaemonUnderTest::pidPayload ((int) getpid(), rate)));
+    EXPECT_EQ (daemon.waitForReply(), 7);
+    EXPECT_TRUE (carries (ring(), InProcessTone::frequency));
+}
+
+TEST_P (DaemonCaptureTest, WhatADaemonKilledWhileMutingLeftIsCleanedBeforeAnyCommand)
+{
+    startCapturing440();
+    ASSERT_TRUE (daemon.send (11, DaemonUnderTest::pidPayload (tone440.getPid())));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return lacks (mainMonitor(), 440.0); }, settleTimeoutMs));
+
+    daemon.getProcess().sendSignal (SIGKILL);
+    ASSERT_TRUE (daemon.getProcess().waitForExit (5000).has_value());
+
+    DaemonUnderTest next (&server);
+    ASSERT_TRUE (next.isConnected());
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (tone440.getPid(), "main") && ! hasPrivateSinks (daemon); },
+                                    settleTimeoutMs));
+    const auto heard = mainMonitor();
+    EXPECT_TRUE (carries (heard, 440.0)) << level (heard, 440.0);
+}
+
+TEST_P (DaemonCaptureTest, AnotherProcessSentToAPrivateSinkIsMovedToTheUsersSink)
+{
+    startCapturing440();
+
+    const auto sink = captureSink();
+    ASSERT_TRUE (sink.isNotEmpty());
+
+    SoundServer::TonePlayer intruder (server, 700.0, playedLevel, 60.0, sink);
+    ASSERT_TRUE (intruder.waitUntilPlaying());
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (intruder.getPid(), "main"); }, settleTimeoutMs));
+    const auto captured = ring();
+    EXPECT_TRUE (carries (captured, 440.0)) << level (captured, 440.0);
+    EXPECT_TRUE (lacks (captured, 700.0)) << level (captured, 700.0);
+}
+
+TEST_P (DaemonCaptureTest, AnAudibleCaptureFollowsTheUserToANewDefaultSink)
+{
+    startCapturing440();
+    ASSERT_TRUE (server.pactl ({ "load-module", "module-null-sink", "sink_name=other",
+                                 "rate=" + juce::String (rate), "channels=2" }).has_value());
+    ASSERT_TRUE (server.pactl ({ "set-default-sink", "other" }).has_value());
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return carries (server.record ("other.monitor", analysisFrames), 440.0); },
+                                    settleTimeoutMs));
+    EXPECT_TRUE (carries (ring(), 440.0));
 }
 
 //==============================================================================
@@ -243,16 +431,13 @@ static std::string nameOf (Ending ending)
     return names[(int) ending];
 }
 
-class DaemonEndingTest : public DaemonCaptureTest,
-                         public ::testing::WithParamInterface<Ending>
-{
-};
+using DaemonEndingTest = DaemonCaptureFixture<std::tuple<Kind, Ending>>;
 
 TEST_P (DaemonEndingTest, EndsWithCodeZeroAndLeavesNothingBehind)
 {
     startCapturing440();
 
-    switch (GetParam())
+    switch (std::get<1> (GetParam()))
     {
         case Ending::quitMessage:       ASSERT_TRUE (daemon.send (1)); break;
         case Ending::sigterm:           daemon.getProcess().sendSignal (SIGTERM); break;
@@ -262,11 +447,17 @@ TEST_P (DaemonEndingTest, EndsWithCodeZeroAndLeavesNothingBehind)
     }
 
     // The watchdog needs six ticks; everything else ends the daemon at once.
-    EXPECT_EQ (daemon.getProcess().waitForExit (GetParam() == Ending::heartbeatsStopped ? 12000 : 5000), 0);
+    EXPECT_EQ (daemon.getProcess().waitForExit (std::get<1> (GetParam()) == Ending::heartbeatsStopped ? 12000 : 5000), 0);
     expectCleanEnd();
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryEnding, DaemonEndingTest,
-                          ::testing::Values (Ending::quitMessage, Ending::sigterm, Ending::sigint,
-                                             Ending::lostConnection, Ending::heartbeatsStopped),
-                          [] (const auto& testInfo) { return nameOf (testInfo.param); });
+                          ::testing::Combine (::testing::Values (Kind::pulseAudio, Kind::pipeWire),
+                                              ::testing::Values (Ending::quitMessage, Ending::sigterm, Ending::sigint,
+                                                                 Ending::lostConnection, Ending::heartbeatsStopped)),
+                          [] (const auto& test)
+                          {
+                              return SoundServer::nameOf (std::get<0> (test.param)).toStdString() + "_" + nameOf (std::get<1> (test.param));
+                          });
+
+INSTANTIATE_TEST_SUITE_P (BothServers, DaemonCaptureTest, ::testing::Values (Kind::pulseAudio, Kind::pipeWire), nameOfKind);

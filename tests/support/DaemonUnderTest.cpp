@@ -28,7 +28,7 @@ namespace
     }
 }
 
-DaemonUnderTest::DaemonUnderTest (const PulseServer* server)
+DaemonUnderTest::DaemonUnderTest (const SoundServer* server)
     : bufferName (uniqueBufferName()),
       log (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (bufferName + ".log")),
       peer (RawLinkPeer::listenOn (0))
@@ -134,9 +134,18 @@ bool DaemonUnderTest::bufferNameExists() const
     return juce::File ("/dev/shm" + SharedCaptureLayout::posixName (bufferName)).exists();
 }
 
-juce::String DaemonUnderTest::privateSinkName() const
+bool DaemonUnderTest::ownsSink (const juce::String& sinkName) const
 {
-    return PulseProcessTap::privateSinkName ((int) getPid());
+    return PulseProcessTap::isPrivateSinkOf (sinkName, (int) getPid());
+}
+
+juce::String DaemonUnderTest::captureSinkName (const SoundServer& server) const
+{
+    for (const auto& name : server.getSinkNames())
+        if (ownsSink (name) && name.endsWith ("-capture"))
+            return name;
+
+    return {};
 }
 
 juce::var DaemonUnderTest::pidPayload (int pid, std::optional<double> sampleRate)
@@ -183,7 +192,23 @@ bool DaemonUnderTest::waitForFrames (int numFrames, int timeoutMs)
     return false;
 }
 
+int DaemonUnderTest::getWritePosition()
+{
+    return readRing().writePos;
+}
+
+int DaemonUnderTest::framesSince (int position)
+{
+    const auto r = readRing();
+    return r.isValid() ? (r.writePos - position + r.numSamples) % r.numSamples : 0;
+}
+
 std::vector<float> DaemonUnderTest::latestFrames (int numFrames)
+{
+    return framesFrom (getWritePosition() - numFrames, numFrames);
+}
+
+std::vector<float> DaemonUnderTest::framesFrom (int start, int numFrames)
 {
     const auto r = readRing();
 
@@ -195,7 +220,7 @@ std::vector<float> DaemonUnderTest::latestFrames (int numFrames)
 
     for (int i = 0; i < numFrames; ++i)
     {
-        const auto frame = (r.writePos - numFrames + i + r.numSamples) % r.numSamples;
+        const auto frame = ((start + i) % r.numSamples + r.numSamples) % r.numSamples;
 
         for (int c = 0; c < 2; ++c)
             frames.push_back (r.channel (juce::jmin (c, r.numChannels - 1))[frame]);

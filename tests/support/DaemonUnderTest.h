@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PulseServer.h"
+#include "SoundServer.h"
 #include "RawLinkPeer.h"
 #include "SharedCaptureLayout.h"
 #include "SharedMemoryRegion.h"
@@ -18,7 +18,7 @@ class DaemonUnderTest
 {
 public:
     /** Without a server, the daemon is pointed at a socket where no server listens. */
-    explicit DaemonUnderTest (const PulseServer* server);
+    explicit DaemonUnderTest (const SoundServer* server);
     ~DaemonUnderTest();
 
     /** True once the daemon has connected to the peer. */
@@ -53,8 +53,24 @@ public:
     /** The last numFrames frames before the write position, interleaved stereo. */
     std::vector<float> latestFrames (int numFrames);
 
-    /** The private sink this daemon creates for a capture. */
-    juce::String privateSinkName() const;
+    /** The ring's write position now (0 before the header is written). */
+    int getWritePosition();
+
+    /** How many frames the ring has advanced since it stood at position, as far as a ring
+        length allows telling. */
+    int framesSince (int position);
+
+    /** numFrames frames from ring position start on (wrapping), interleaved stereo. */
+    std::vector<float> framesFrom (int start, int numFrames);
+
+    /** True for a private sink of this daemon. */
+    bool ownsSink (const juce::String& sinkName) const;
+
+    /** The sink this daemon records the tapped process from, as the server lists it now. */
+    juce::String captureSinkName (const SoundServer& server) const;
+
+    /** Where the daemon's log lines go. */
+    juce::File getLogFile() const               { return log; }
 
     /** A payload {"PID": pid} with, when given, "sampleRate". */
     static juce::var pidPayload (int pid, std::optional<double> sampleRate = std::nullopt);

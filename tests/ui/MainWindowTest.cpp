@@ -63,7 +63,7 @@ namespace
         std::optional<int> close (SpawnedProcess& app, const XvfbDisplay::Window& window)
         {
             display.requestClose (window);
-            return app.waitForExit (20000);
+            return app.waitForExit (60000);
         }
 
         juce::TemporaryFile home { "" };

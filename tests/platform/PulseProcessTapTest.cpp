@@ -1,4 +1,5 @@
 #include "PulseProcessTap.h"
+#include "InProcessTone.h"
 #include "PulseServer.h"
 #include "ToneAnalysis.h"
 
@@ -44,52 +45,6 @@ namespace
 
             return frames >= count;
         }
-    };
-
-    /** This process playing a 440 Hz tone through its own stream, on the default sink or the
-        given one, until it goes. */
-    class OwnTone
-    {
-    public:
-        explicit OwnTone (const PulseServer& server, const char* sink = nullptr)
-        {
-            const pa_sample_spec sampleFormat { PA_SAMPLE_FLOAT32LE, (uint32_t) rate, 2 };
-            stream = pa_simple_new (server.getAddress().toRawUTF8(), "QuorvantelTest", PA_STREAM_PLAYBACK,
-                                    sink, "tone", &sampleFormat, nullptr, nullptr, nullptr);
-
-            if (stream != nullptr)
-                player = std::thread ([this]
-                {
-                    std::vector<float> block ((size_t) rate / 10 * 2);
-                    juce::int64 frame = 0;
-
-                    while (playing)
-                    {
-                        for (size_t i = 0; i < block.size(); i += 2, ++frame)
-                            block[i] = block[i + 1] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * (double) frame / rate);
-
-                        pa_simple_write (stream, block.data(), block.size() * sizeof (float), nullptr);
-                    }
-                });
-        }
-
-        ~OwnTone()
-        {
-            playing = false;
-
-            if (player.joinable())
-                player.join();
-
-            if (stream != nullptr)
-                pa_simple_free (stream);
-        }
-
-        bool isPlaying() const noexcept     { return stream != nullptr; }
-
-    private:
-        pa_simple* stream = nullptr;
-        std::atomic<bool> playing { true };
-        std::thread player;
     };
 
     std::vector<juce::String> sinksOfOwnStreams (const PulseServer& server)
@@ -165,8 +120,8 @@ TEST_F (PulseProcessTapTest, ATapDeliversSilenceUntilTheProcessPlaysThenFollowsI
     ASSERT_TRUE (received.waitFor (rate));
     EXPECT_EQ (ToneAnalysis::peak (received.latest, 2, 0), 0.0f);
 
-    OwnTone tone (server);
-    ASSERT_TRUE (tone.isPlaying());
+    InProcessTone tone (server);
+    ASSERT_TRUE (tone.waitUntilPlaying());
 
     const auto before = received.frames.load();
     ASSERT_TRUE (received.waitFor (before + 2 * rate));
@@ -180,9 +135,13 @@ TEST_F (PulseProcessTapTest, ATapDeliversSilenceUntilTheProcessPlaysThenFollowsI
     EXPECT_EQ (taps.destroyProcessTap (capture.tap), 0);
     EXPECT_EQ (taps.destroyAggregateDevice (capture.device), 0);
 
-    // No callback once the calls have returned; the stream is back where it was.
+    // No callback once the calls have returned; the stream is back where it was. The private
+    // sinks stay for the next tap until the object is reset.
     expectNoMoreCallbacks();
     EXPECT_EQ (sinksOfOwnStreams (server), std::vector<juce::String> { "main" });
+    EXPECT_TRUE (server.getSinkNames().contains (sinkName));
+
+    taps.reset();
     EXPECT_FALSE (server.getSinkNames().contains (sinkName));
 }
 
@@ -203,10 +162,12 @@ TEST_F (PulseProcessTapTest, OneTapAndOneDeviceAtATime)
     EXPECT_EQ (taps.createProcessTap ({ (PulseProcessTap::ObjectID) getpid(), false }, second), PulseProcessTap::alreadyExists);
     EXPECT_EQ (taps.createAggregateDevice ({ taps.getTapUID (capture.tap), (double) rate }, second), PulseProcessTap::alreadyExists);
 
-    // Destroying the tap alone stops its device too; the device then still has to be released.
+    // Without its tap the device goes on delivering (silence) until it is destroyed.
     EXPECT_EQ (taps.destroyProcessTap (capture.tap), 0);
-    expectNoMoreCallbacks();
+    const auto frames = received.frames.load();
+    EXPECT_TRUE (received.waitFor (frames + rate / 10));
     EXPECT_EQ (taps.destroyAggregateDevice (capture.device), 0);
+    expectNoMoreCallbacks();
     EXPECT_NE (taps.destroyAggregateDevice (capture.device), 0);
 }
 
@@ -218,8 +179,8 @@ TEST_F (PulseProcessTapTest, StreamsGoBackToTheirSinkOrToTheDefaultWhenItHasGone
         const auto module = server.pactl ({ "load-module", "module-null-sink", "sink_name=other" });
         ASSERT_TRUE (module.has_value());
 
-        OwnTone tone (server, "other");
-        ASSERT_TRUE (tone.isPlaying());
+        InProcessTone tone (server, "other");
+        ASSERT_TRUE (tone.waitUntilPlaying());
         ASSERT_EQ (sinksOfOwnStreams (server), std::vector<juce::String> { "other" });
 
         start (false);

@@ -1,0 +1,93 @@
+#include "../../tests/ui/AppUnderTest.h"
+
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <map>
+
+#include <unistd.h>
+
+namespace
+{
+    /** User plus system CPU time of a process (or one of its threads) so far, in seconds; 0 when
+        it is gone. */
+    double cpuSeconds (const juce::File& statFile)
+    {
+        const auto stat = statFile.loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+
+        if (fields.size() < 13)
+            return 0.0;
+
+        // utime and stime are the 14th and 15th fields; the tokens start at the 3rd.
+        return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
+    }
+
+    juce::File statOf (pid_t pid)     { return juce::File ("/proc/" + juce::String (pid) + "/stat"); }
+
+    /** Each thread's CPU time so far, by thread name and id. */
+    std::map<juce::String, double> threadSeconds (pid_t pid)
+    {
+        std::map<juce::String, double> result;
+
+        for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+            result[task.getChildFile ("comm").loadFileAsString().trim() + " " + task.getFileName()] = cpuSeconds (task.getChildFile ("stat"));
+
+        return result;
+    }
+}
+
+// The running application at rest: its browser on a static local page, no popup, nothing
+// recording, its daemon connected. Prints the share of one core that the application, its web
+// process and its daemon take over 10 s, measured from /proc. Goal for the application: 2 %.
+static void AppIdleCpu (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        AppUnderTest app (QV_APP_PATH, QV_DAEMON_PATH);
+
+        if (! app.waitForWindow() || ! app.acceptDisclaimer())
+        {
+            state.SkipWithError ("the window did not open");
+            break;
+        }
+
+        app.openAddress (app.http.getUrl ("/still.html"));
+
+        // The page loads, the daemon taps the page's (silent) process, everything settles.
+        const auto daemon = app.findChild ("QuorvantelDaemo");
+        juce::Thread::sleep (8000);
+        const auto web = app.findChild ("WebKitWebProces");
+        const pid_t pids[] = { app.app->getPid(), web, daemon };
+
+        double before[3], after[3];
+        const auto threadsBefore = threadSeconds (pids[0]);
+
+        for (int i = 0; i < 3; ++i)
+            before[i] = cpuSeconds (statOf (pids[i]));
+
+        constexpr double seconds = 10.0;
+        juce::Thread::sleep ((int) (seconds * 1000.0));
+
+        for (int i = 0; i < 3; ++i)
+            after[i] = cpuSeconds (statOf (pids[i]));
+
+        // Where the application's share goes, thread by thread.
+        for (const auto& [thread, total] : threadSeconds (pids[0]))
+            if (const auto share = 100.0 * (total - threadsBefore.count (thread) * threadsBefore.at (thread)) / seconds; share >= 0.1)
+                std::cout << "  app thread " << thread << ": " << share << " %" << std::endl;
+
+        const char* names[] = { "app", "webProcess", "daemon" };
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto percent = 100.0 * (after[i] - before[i]) / seconds;
+            state.counters[std::string (names[i]) + "CpuPercent"] = percent;
+            std::cout << names[i] << " (pid " << pids[i] << "): " << percent << " % of one core" << std::endl;
+        }
+
+        app.close();
+    }
+}
+
+BENCHMARK (AppIdleCpu)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
