@@ -18,7 +18,13 @@ DaemonIPM::~DaemonIPM()
 
 bool DaemonIPM::connectToSocket()
 {
-    return juce::InterprocessConnection::connectToSocket ("127.0.0.1", port, 500);
+    if (! juce::InterprocessConnection::connectToSocket ("127.0.0.1", port, 500))
+        return false;
+
+    // The application takes a connection for the daemon only once a valid frame arrives, and
+    // closes one that stays silent; the first heartbeat goes out now rather than a tick later.
+    sendMessage (MessageID::heartbeat, {});
+    return true;
 }
 
 void DaemonIPM::connectionLost()

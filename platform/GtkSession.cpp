@@ -55,11 +55,22 @@ void GtkSession::pump()
     if (pumping)
         return;
 
-    const juce::ScopedValueSetter<bool> inPump (pumping, true);
+    // A dispatched callback may destroy the last web view, and with it this session.
+    const juce::WeakReference<GtkSession> session (this);
+    pumping = true;
 
-    for (int i = 0; i < maxIterationsPerTurn && g_main_context_iteration (nullptr, FALSE); ++i)
-    {}
+    for (int i = 0; i < maxIterationsPerTurn; ++i)
+    {
+        const auto dispatched = g_main_context_iteration (nullptr, FALSE) != FALSE;
 
+        if (session == nullptr)
+            return;
+
+        if (! dispatched)
+            break;
+    }
+
+    pumping = false;
     watchNextWork();
 }
 
@@ -119,7 +130,13 @@ void GtkSession::watchNextWork()
     {
         if (watchedDescriptors.count (fd) == 0)
         {
-            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int) { pump(); }, events);
+            // JUCE may still call a callback unregistered during the same poll, after this
+            // session has gone.
+            juce::LinuxEventLoop::registerFdCallback (fd, [session = juce::WeakReference<GtkSession> (this)] (int)
+            {
+                if (auto* live = session.get())
+                    live->pump();
+            }, events);
             watchedDescriptors[fd] = events;
         }
     }

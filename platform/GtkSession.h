@@ -35,5 +35,6 @@ private:
     std::map<int, short> watchedDescriptors;
     std::vector<char> pollStorage;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (GtkSession)
     JUCE_DECLARE_NON_COPYABLE (GtkSession)
 };

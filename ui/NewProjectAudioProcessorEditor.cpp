@@ -1,5 +1,6 @@
 #include "NewProjectAudioProcessorEditor.h"
 
+#include "AboutPage.h"
 #include "AlertPopup.h"
 #include "AppsPopup.h"
 #include "DisclaimerPopup.h"
@@ -193,6 +194,7 @@ void NewProjectAudioProcessorEditor::wireCallbacks()
     favoritesBar.onBookmarkClicked = [this] (const juce::String& url) { searchBox.openBookmark (webViewer, url); };
     favoritesBar.onAddBookmarkClicked = [this] { BookmarksPopupPage::open (*this, webViewer, audioProcessor.currentUrl); };
     favoritesBar.onSamplesClicked = [this] { createPopupPage<SamplesPopup> ("samplesPage", SamplesPopup::popupBounds, audioProcessor); };
+    favoritesBar.onAboutClicked = [this] { createPopupPage<AboutPage> ("aboutPage", [] (juce::Rectangle<int> area) { return area; }); };
 
     settingsButton.onClick = [this] { SettingsPage::open (*this); };
 

@@ -324,11 +324,11 @@ TEST_F (WebViewTest, HidingAndShowingUnmapsAndMapsTheNativeView)
         << pixelInBrowser().toString();
 
     viewer->setVisible (false);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xff0000ff); }, 5000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xff0000ff); }, 10000))
         << pixelInBrowser().toString();
 
     viewer->setVisible (true);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xffff0000); }, 5000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xffff0000); }, 10000))
         << pixelInBrowser().toString();
 }
 

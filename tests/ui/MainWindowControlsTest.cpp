@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -379,6 +381,30 @@ TEST (MainWindowPopups, AnAlertHidesTheBrowserUntilItCloses)
     editor.getCurrentPopupPage()->closePage();
     EXPECT_FALSE (editor.webViewer.isVisible());
     EXPECT_TRUE (editor.appRecordingPage.isVisible());
+}
+
+TEST (MainWindowPopups, EachPageControlOpensItsPage)
+{
+    WindowRig window;
+    auto& editor = window.open();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> controls {
+        { "settingsPage", [&] { editor.settingsButton.onClick(); } },
+        { "appsPage", [&] { editor.appsButton.onClick(); } },
+        { "samplesPage", [&] { editor.favoritesBar.onSamplesClicked(); } },
+        { "aboutPage", [&] { editor.favoritesBar.onAboutClicked(); } },
+    };
+
+    for (const auto& [name, click] : controls)
+    {
+        click();
+        ASSERT_NE (editor.getCurrentPopupPage(), nullptr) << name;
+        EXPECT_EQ (editor.getCurrentPopupPage()->getName(), name);
+        EXPECT_FALSE (editor.webViewer.isVisible()) << name;
+
+        editor.getCurrentPopupPage()->closePage();
+        EXPECT_EQ (editor.getNumPopupPages(), 0) << name;
+    }
 }
 
 TEST (MainWindowLifecycle, TeardownLeavesNoLookAndFeelAndKeepsTheSize)
