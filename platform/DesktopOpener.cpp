@@ -2,32 +2,6 @@
 
 #include "ProcessLauncher.h"
 
-#include <unistd.h>
-
-namespace
-{
-    // Where execvp would look: the search path's absolute folders, or the usual ones without it.
-    juce::File findProgram (const juce::String& name)
-    {
-        const auto* searchPath = std::getenv ("PATH");
-        const auto folders = juce::StringArray::fromTokens (searchPath != nullptr ? searchPath : "/usr/local/bin:/usr/bin:/bin",
-                                                            ":", {});
-
-        for (auto& folder : folders)
-        {
-            if (! juce::File::isAbsolutePath (folder))
-                continue;
-
-            const auto candidate = juce::File (folder).getChildFile (name);
-
-            if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
-                return candidate;
-        }
-
-        return {};
-    }
-}
-
 bool DesktopOpener::openUrl (const juce::URL& url)
 {
     const auto address = url.toString (true);
@@ -35,7 +9,7 @@ bool DesktopOpener::openUrl (const juce::URL& url)
     if (address.isEmpty() || address.startsWithChar ('-'))
         return false;
 
-    const auto program = findProgram ("xdg-open");
+    const auto program = ProcessLauncher::findProgram ("xdg-open");
 
     if (program == juce::File())
         return false;

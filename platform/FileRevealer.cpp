@@ -4,10 +4,8 @@
 
 #include <gio/gio.h>
 
-#include <cstdlib>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -29,26 +27,6 @@ namespace
     using GErrorPtr = std::unique_ptr<GError, GDeleter<GError, freeError>>;
     using GConnectionPtr = std::unique_ptr<GDBusConnection, GDeleter<GDBusConnection, unrefObject>>;
     using GVariantPtr = std::unique_ptr<GVariant, GDeleter<GVariant, unrefVariant>>;
-
-    // The program as execvp would find it: the first executable of that name on the search path.
-    juce::File findProgram (const juce::String& name)
-    {
-        const auto* path = std::getenv ("PATH");
-        const auto folders = juce::StringArray::fromTokens (path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin", ":", {});
-
-        for (const auto& folder : folders)
-        {
-            if (! juce::File::isAbsolutePath (folder))
-                continue;
-
-            const auto candidate = juce::File (folder).getChildFile (name);
-
-            if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
-                return candidate;
-        }
-
-        return {};
-    }
 }
 
 void FileRevealer::reveal (const juce::File& file)
@@ -108,7 +86,7 @@ bool FileRevealer::showInFileManager (const juce::File& file)
 
 bool FileRevealer::openContainingFolder (const juce::File& file)
 {
-    const auto xdgOpen = findProgram ("xdg-open");
+    const auto xdgOpen = ProcessLauncher::findProgram ("xdg-open");
 
     if (xdgOpen == juce::File())
         return false;

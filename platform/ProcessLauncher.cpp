@@ -2,8 +2,10 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -55,4 +57,23 @@ bool ProcessLauncher::launch (const juce::File& executable, const juce::StringAr
 bool ProcessLauncher::isRunning() const noexcept
 {
     return running != nullptr && running->load();
+}
+
+juce::File ProcessLauncher::findProgram (const juce::String& name)
+{
+    const auto* searchPath = std::getenv ("PATH");
+    const auto folders = juce::StringArray::fromTokens (searchPath != nullptr ? searchPath : "/usr/local/bin:/usr/bin:/bin", ":", {});
+
+    for (const auto& folder : folders)
+    {
+        if (! juce::File::isAbsolutePath (folder))
+            continue;
+
+        const auto candidate = juce::File (folder).getChildFile (name);
+
+        if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate;
+    }
+
+    return {};
 }

@@ -17,6 +17,10 @@ public:
         True when the process was started. */
     bool launch (const juce::File& executable, const juce::StringArray& arguments);
 
+    /** The program as execvp would find it: the first executable of that name in the search
+        path's absolute folders (the usual ones without a search path); none when there is none. */
+    static juce::File findProgram (const juce::String& name);
+
     /** True from a successful launch until the child has ended. */
     bool isRunning() const noexcept;
 
