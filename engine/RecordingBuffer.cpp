@@ -1,21 +1,45 @@
 #include "RecordingBuffer.h"
 #include "PeakMeasure.h"
 
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
 struct RecordingBuffer::Chunk
 {
     // Zeroed by writing, not by calloc: the pages are then committed here on the message thread,
-    // and the audio thread's first write into them does not fault.
+    // and the audio thread's first write into them does not fault. A stereo chunk is exactly one
+    // huge page where the system grants them: the audio thread then walks the page tables once
+    // per chunk instead of once for every 4 KB of each channel, and making the chunk faults once.
     explicit Chunk (int channels)
         : numChannels (channels),
-          samples ((size_t) channels * (size_t) framesPerChunk)
+          numBytes (roundedUpToHugePages ((size_t) channels * (size_t) framesPerChunk * sizeof (float))),
+          samples (static_cast<float*> (std::aligned_alloc (hugePageBytes, numBytes)))
     {
+        if (samples == nullptr)
+            throw std::bad_alloc();
+
+        madvise (samples.get(), numBytes, MADV_HUGEPAGE);
         juce::FloatVectorOperations::clear (samples.get(), channels * framesPerChunk);
     }
 
     float* channel (int index) const noexcept    { return samples.get() + (size_t) index * (size_t) framesPerChunk; }
 
+    static constexpr size_t hugePageBytes = size_t (2) << 20;
+
+    static constexpr size_t roundedUpToHugePages (size_t bytes) noexcept
+    {
+        return (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    }
+
+    struct Free
+    {
+        void operator() (float* p) const noexcept    { std::free (p); }
+    };
+
     const int numChannels;
-    juce::HeapBlock<float> samples;
+    const size_t numBytes;
+    const std::unique_ptr<float, Free> samples;
 };
 
 // Marks an append or a read in progress, so that a clear keeps the chunks it retires alive.
