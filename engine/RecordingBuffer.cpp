@@ -1,4 +1,5 @@
 #include "RecordingBuffer.h"
+#include "AsymmetricFence.h"
 #include "PeakMeasure.h"
 
 #include <cstdlib>
@@ -42,9 +43,9 @@ struct RecordingBuffer::Chunk
     const std::unique_ptr<float, Free> samples;
 };
 
-// Marks an append or a read in progress, so that a clear keeps the chunks it retires alive.
-// Sequentially consistent on both sides: a clear that sees no access after emptying the table
-// knows that any later access finds the table empty.
+// Marks a read in progress, so that a clear keeps the chunks it retires alive. Sequentially
+// consistent on both sides: a clear that sees no read after emptying the table knows that any
+// later read finds the table empty.
 class RecordingBuffer::ScopedAccess
 {
 public:
@@ -118,7 +119,10 @@ juce::int64 RecordingBuffer::takeDroppedFrames() noexcept
 
 void RecordingBuffer::freeRetiredChunks()
 {
-    if (accessesInProgress.load() == 0)
+    // The fence pairs with the one an append makes after raising its flag: either the append
+    // finds the table emptied, or its flag is seen here.
+    if (! retiredChunks.empty() && AsymmetricFence::heavy()
+         && accessesInProgress.load() == 0 && ! appending.load (std::memory_order_acquire))
         retiredChunks.clear();
 }
 
@@ -162,7 +166,9 @@ bool RecordingBuffer::beginAppend (int numFrames) noexcept
     const auto word = lengthAndGeneration.load (std::memory_order_relaxed);
     const auto start = (word >> lengthBits) == current ? (juce::int64) (word & lengthMask) : 0;
 
-    ++accessesInProgress;
+    // Raised before the table is looked at, so a clear keeps the chunks this block may pick up.
+    appending.store (true, std::memory_order_relaxed);
+    AsymmetricFence::light();
 
     if (start + numFrames > getCapacity())
     {
@@ -170,7 +176,7 @@ bool RecordingBuffer::beginAppend (int numFrames) noexcept
         if (generation.load() == current)
             framesDropped.fetch_add (numFrames, std::memory_order_relaxed);
 
-        --accessesInProgress;
+        appending.store (false, std::memory_order_release);
         return false;
     }
 
@@ -230,7 +236,7 @@ bool RecordingBuffer::endAppend() noexcept
                 __builtin_prefetch (chunk->channel (ch) + offset + i, 1, 3);
     });
 
-    --accessesInProgress;
+    appending.store (false, std::memory_order_release);
 
     return appendStart == 0;
 }

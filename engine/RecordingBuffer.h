@@ -16,7 +16,9 @@
     The writer never allocates, locks or waits.
 
     Clearing takes the chunks out of the table at once, but frees them only when no append or
-    read is in progress, because the audio thread may have picked a chunk up just before. Every
+    read is in progress, because the audio thread may have picked a chunk up just before. An
+    append marks itself with a plain flag and no locked instruction: the clear pays for the fence
+    both sides need (AsymmetricFence). Every
     clear starts a new generation; a length published for an older generation reads as 0, so an
     append that raced a clear is dropped instead of landing in the new recording.
 */
@@ -96,13 +98,14 @@ private:
     std::unique_ptr<std::atomic<Chunk*>[]> table;
     std::atomic<int> numChunks { 0 };
     std::atomic<juce::uint64> generation { 0 };             // written by clears only
-    mutable std::atomic<int> accessesInProgress { 0 };
+    mutable std::atomic<int> accessesInProgress { 0 };     // reads
     std::atomic<int> numChannels;
 
     // Written by the audio thread on every block, on cache lines of their own: its stores do not
     // take the lines the message thread writes away from it, and back.
     alignas (64) std::atomic<juce::uint64> lengthAndGeneration { 0 };
     std::atomic<juce::int64> framesDropped { 0 };
+    std::atomic<bool> appending { false };
 
     // Audio thread only: the block between beginAppend and endAppend.
     juce::uint64 appendGeneration = 0;
