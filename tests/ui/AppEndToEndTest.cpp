@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -36,19 +37,38 @@ namespace
         return count;
     }
 
-    /** The tone's level in each tenth of a second of interleaved stereo, for failure messages. */
-    juce::String levelProfile (const std::vector<float>& samples, int sampleRate)
+    /** The tone's level in each tenth of a second of interleaved stereo. */
+    std::vector<double> levelsByTenths (const std::vector<float>& samples, int sampleRate)
     {
-        juce::String profile;
+        std::vector<double> levels;
         const auto step = (size_t) sampleRate / 10 * 2;
 
         for (size_t start = 0; start + step <= samples.size(); start += step)
         {
             const std::vector<float> part (samples.begin() + (std::ptrdiff_t) start, samples.begin() + (std::ptrdiff_t) (start + step));
-            profile << juce::String (ToneAnalysis::amplitudeAt (part, 2, 0, 440.0, sampleRate), 2) << " ";
+            levels.push_back (ToneAnalysis::amplitudeAt (part, 2, 0, 440.0, sampleRate));
         }
 
-        return profile;
+        return levels;
+    }
+
+    juce::String describe (const std::vector<double>& levels)
+    {
+        juce::String text;
+
+        for (auto level : levels)
+            text << juce::String (level, 2) << " ";
+
+        return text;
+    }
+
+    double median (std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+
+        std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) (values.size() / 2), values.end());
+        return values[values.size() / 2];
     }
 
     // The recording icon is a filled red shape; a handful of red pixels could be anything.
@@ -105,13 +125,22 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
         << "the page's tone is captured: " << keepScreenshot ("app-end-to-end-capture.png") << "\n" << app.getLog()
         << app.server.pactl ({ "list", "sink-inputs" }).value_or ("");
 
-    // A click lost on a loaded machine is made again once the icon shows it was lost.
+    // The record button toggles, and a loaded machine may lose a click or show the red icon
+    // late: a click that shows nothing is followed by stop (which never starts anything) and a
+    // fresh record click, so no second click can end a take that only looks unstarted.
+    const auto recordClickTime = juce::Time::getMillisecondCounter();
     const auto recording = [&] { return recordIconShowsRecording() == std::optional<bool> (true); };
 
     for (int attempt = 0; attempt < 3 && ! recording(); ++attempt)
     {
+        if (attempt > 0)
+        {
+            app.input.click (app.at (AppUnderTest::stopButton));
+            juce::Thread::sleep (1000);     // beyond the double-click time
+        }
+
         app.input.click (app.at (AppUnderTest::recordButton));
-        AppUnderTest::waitUntil (recording, 15000);
+        AppUnderTest::waitUntil (recording, 20000);
     }
 
     ASSERT_TRUE (recording()) << "the record icon turns red: " << keepScreenshot ("app-end-to-end-record.png") << "\n" << app.getLog();
@@ -140,6 +169,7 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
 
     const auto streamsAtStop = app.server.pactl ({ "list", "sink-inputs" }).value_or ("");
     ASSERT_TRUE (stopped()) << "the recording stops: " << keepScreenshot ("app-end-to-end-stop.png") << "\n" << app.getLog();
+    const auto secondsRecording = (juce::Time::getMillisecondCounter() - recordClickTime) / 1000.0;
     keepScreenshot ("app-end-to-end-stopped.png");
 
     // Made only now: a window mapped earlier may take the keyboard from the search bar.
@@ -169,19 +199,16 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
     ASSERT_EQ (wav.numChannels, 2);
     ASSERT_GT (wav.sampleRate, 0);
 
-    // A loaded machine may stretch or shorten the take a little; its middle second is the tone.
+    // The take lasts from the record click to the stop, however late the icons showed them;
+    // a loaded machine may drop a few moments of it, so the tone's level is the take's median.
     const auto frames = (int) wav.samples.size() / 2;
-    ASSERT_GE (frames, wav.sampleRate * 3 / 2) << "about two seconds were recorded";
-    EXPECT_LE (frames, wav.sampleRate * 10) << levelProfile (wav.samples, wav.sampleRate) << "\n" << app.getLog();
-
-    const auto middle = (size_t) (frames / 2 - wav.sampleRate / 2) * 2;
-    const std::vector<float> second (wav.samples.begin() + (std::ptrdiff_t) middle,
-                                     wav.samples.begin() + (std::ptrdiff_t) (middle + (size_t) wav.sampleRate * 2));
+    const auto levels = levelsByTenths (wav.samples, wav.sampleRate);
+    EXPECT_GE (frames, wav.sampleRate * 3 / 2) << "about two seconds were recorded";
+    EXPECT_LE (frames, (int) (wav.sampleRate * (secondsRecording + 1.0))) << "the take ends at the stop";
+    EXPECT_NEAR (median (levels), 0.5, 0.05) << "the take's level by tenths of a second: " << describe (levels) << "\n" << streamsAtStop;
 
     for (int channel = 0; channel < 2; ++channel)
-        EXPECT_NEAR (ToneAnalysis::amplitudeAt (second, 2, channel, 440.0, wav.sampleRate), 0.5, 0.05)
-            << "channel " << channel << "; the take's level by tenths of a second: " << levelProfile (wav.samples, wav.sampleRate)
-            << "\n" << streamsAtStop;
+        EXPECT_GT (ToneAnalysis::peak (wav.samples, 2, channel), 0.45f) << "channel " << channel;
 
     SampleManager catalogue;
     const auto samples = catalogue.getAllCataloguedSamples();

@@ -43,7 +43,7 @@ public:
         // times over may keep the daemon's first message waiting past the daemon's six-second
         // heartbeat limit, and the daemon ends.
         const auto port = RawLinkPeer::findFreePort();
-        app = std::make_unique<SpawnedProcess> (juce::StringArray { "nice", "-n", "-5",
+        app = std::make_unique<SpawnedProcess> (juce::StringArray { "nice", "-n", "-10",
                                                                     appPath, "--daemon", daemonPath, "--port", juce::String (port),
                                                                     "--buffer", "qvAppUnderTest" + juce::String (port),
                                                                     "--sound-server", server.getAddress() },
