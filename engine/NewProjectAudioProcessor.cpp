@@ -29,25 +29,30 @@ juce::AudioProcessorValueTreeState::ParameterLayout NewProjectAudioProcessor::cr
 }
 
 NewProjectAudioProcessor::NewProjectAudioProcessor (const juce::File& daemonApp, int linkPort,
-                                                    const juce::String& bufferName, const juce::StringArray& daemonArguments)
+                                                    const juce::String& bufferName, const juce::StringArray& daemonArgs)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "ProcessorState", createParameterLayout()),
       previewSource (recordBuffer),
       captureBufferName (bufferName),
+      daemonArguments (daemonArgs),
       audioThreadEvents (eventPollMilliseconds, [this] { return deliverAudioThreadEvents(); })
 {
     ipm = std::make_unique<PluginIPM> (daemonApp, linkPort);
     ipm->listeners.add (this);
 
     // The only launch: the daemon is started once, and only when this side is listening for it.
+    // It is started from the message loop, once whoever is building this processor (a window
+    // that may take seconds) is done: the daemon counts our heartbeats from its first second,
+    // and they go out only from the message thread.
     if (ipm->daemonApp.existsAsFile() && ipm->connectToSocket())
-        daemonLaunched = daemonProcess.launch (ipm->daemonApp, daemonArguments);
+        triggerAsyncUpdate();
 
     startTimer (1000);
 }
 
 NewProjectAudioProcessor::~NewProjectAudioProcessor()
 {
+    cancelPendingUpdate();
     stopTimer();
     ipm->listeners.remove (this);
     ipm.reset();
@@ -365,10 +370,17 @@ bool NewProjectAudioProcessor::writeToWavFile (const juce::File& file)
 }
 
 //==============================================================================
+void NewProjectAudioProcessor::handleAsyncUpdate()
+{
+    daemonLaunched = daemonProcess.launch (ipm->daemonApp, daemonArguments);
+}
+
 void NewProjectAudioProcessor::startUpAudioCapture()
 {
     if (targetPID <= 0 || ! prepared.load())
         return;
+
+    handleUpdateNowIfNeeded();
 
     if (! daemonLaunched)
     {

@@ -34,7 +34,8 @@
 */
 class NewProjectAudioProcessor : public juce::AudioProcessor,
                                  public IInterProcessManager::Listener,
-                                 private juce::Timer
+                                 private juce::Timer,
+                                 private juce::AsyncUpdater
 {
 public:
     /** The preview's states, the same as the sample player's: idle, playing, stopped, paused. */
@@ -57,7 +58,8 @@ public:
     };
 
     /** The link listens on linkPort and the daemon is launched (with daemonArguments) only when
-        daemonApp exists; captured audio is read from the shared buffer captureBufferName. */
+        daemonApp exists, from the message loop once the constructing code has returned;
+        captured audio is read from the shared buffer captureBufferName. */
     explicit NewProjectAudioProcessor (const juce::File& daemonApp = PluginIPM::getDefaultDaemonApp(),
                                        int linkPort = IInterProcessManager::linkPort,
                                        const juce::String& captureBufferName = SharedCaptureLayout::bufferName,
@@ -170,6 +172,7 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     void timerCallback() override;
+    void handleAsyncUpdate() override;
     void startCapturingPlayback();
     void captureAndRecord (juce::AudioBuffer<float>& output, int numFrames);
     void playPreview (juce::AudioBuffer<float>& output, int numFrames);
@@ -179,6 +182,7 @@ private:
     void collectLostFrames();
 
     const juce::String captureBufferName;
+    const juce::StringArray daemonArguments;
     ProcessLauncher daemonProcess;
     double recordingSampleRate = 0.0;
 

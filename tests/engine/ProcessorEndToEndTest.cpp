@@ -32,7 +32,7 @@ TEST (ProcessorEndToEnd, ATakeOfAPlayingProcessHoldsItsTone)
     options.daemonArguments = { "--port", juce::String (options.port), "--buffer", options.bufferName,
                                 "--sound-server", server.getAddress() };
     ProcessorRig rig (options);
-    ASSERT_TRUE (rig.processor->daemonLaunched);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->daemonLaunched; }, 5000));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->reader != nullptr; }, 10000)) << "the daemon connects";
 
     ProcessorOnAlsaDefault output (*rig.processor);
@@ -77,7 +77,7 @@ TEST (ProcessorEndToEnd, ASilentClientFirstDoesNotKeepTheDaemonOut)
 
     // The processor listens (a stand-in program is "launched"); the test starts the daemon itself.
     ProcessorRig rig ({ juce::File ("/bin/true"), 0, {}, {} });
-    ASSERT_TRUE (rig.processor->daemonLaunched);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->daemonLaunched; }, 5000));
     rig.prepare (48000.0, 512);
 
     auto silent = RawLinkPeer::connectTo (rig.port);

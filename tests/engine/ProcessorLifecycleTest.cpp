@@ -57,6 +57,7 @@ TEST (ProcessorLaunchRule, WithoutTheDaemonNothingListensOrPlays)
 {
     ProcessorRig rig;
 
+    pumpMessagesFor (200);
     EXPECT_FALSE (rig.processor->daemonLaunched);
     EXPECT_FALSE (somethingListensOn (rig.port));
 
@@ -74,6 +75,7 @@ TEST (ProcessorLaunchRule, APortInUseMeansNoLaunch)
 
     ProcessorRig rig ({ testDaemon, holder->getListeningPort(), {}, {} });
 
+    pumpMessagesFor (200);
     EXPECT_FALSE (rig.processor->daemonLaunched);
 }
 
@@ -86,10 +88,27 @@ TEST (ProcessorLaunchRule, APresentDaemonIsLaunchedAndConnects)
     options.daemonArguments = { "--port", juce::String (options.port), "--buffer", options.bufferName };
     ProcessorRig rig (options);
 
-    EXPECT_TRUE (rig.processor->daemonLaunched);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return rig.processor->daemonLaunched; }, 5000));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return rig.processor->reader != nullptr; }, 10000));
     EXPECT_TRUE (rig.processor->ipm->isConnected());
     EXPECT_EQ (processesWithArgument (options.bufferName), 1) << "launched once";
+}
+
+// A window that keeps the message thread busy while it is built (seconds, on a slow start)
+// must not cost the daemon: it would count our missing heartbeats from its own start and quit.
+TEST (ProcessorLaunchRule, ABusyStartDoesNotLoseTheDaemon)
+{
+    ProcessorRig::Options options { testDaemon, RawLinkPeer::findFreePort(), {}, {} };
+    options.bufferName = "qvBusyStart" + juce::String (options.port);
+    options.daemonArguments = { "--port", juce::String (options.port), "--buffer", options.bufferName };
+    ProcessorRig rig (options);
+
+    juce::Thread::sleep (8000);   // the constructing code still runs on the message thread
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->reader != nullptr; }, 10000));
+    pumpMessagesFor (3000);
+    EXPECT_TRUE (rig.processor->ipm->isConnected());
+    EXPECT_EQ (processesWithArgument (options.bufferName), 1);
 }
 
 // Every daemon connection gets a fresh reader, also one after a link that a malformed frame
@@ -97,7 +116,7 @@ TEST (ProcessorLaunchRule, APresentDaemonIsLaunchedAndConnects)
 TEST (ProcessorLink, EveryConnectionGetsAFreshReader)
 {
     ProcessorRig rig ({ shortLivedProgram, 0, {}, {} });
-    ASSERT_TRUE (rig.processor->daemonLaunched);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->daemonLaunched; }, 5000));
 
     auto first = connectAsDaemon (rig.port);
     ASSERT_NE (first, nullptr);

@@ -37,14 +37,8 @@ public:
         // GTK would start an accessibility bus for the window first: more work at start-up.
         environment.set ("NO_AT_BRIDGE", "1");
 
-        // The program and what it starts (its daemon, its web processes) run ahead of the
-        // builds that load this machine, as the application a user works in runs ahead of
-        // background jobs. Without that, a debug build's start on a machine loaded several
-        // times over may keep the daemon's first message waiting past the daemon's six-second
-        // heartbeat limit, and the daemon ends.
         const auto port = RawLinkPeer::findFreePort();
-        app = std::make_unique<SpawnedProcess> (juce::StringArray { "nice", "-n", "-10",
-                                                                    appPath, "--daemon", daemonPath, "--port", juce::String (port),
+        app = std::make_unique<SpawnedProcess> (juce::StringArray { appPath, "--daemon", daemonPath, "--port", juce::String (port),
                                                                     "--buffer", "qvAppUnderTest" + juce::String (port),
                                                                     "--sound-server", server.getAddress() },
                                                 environment, getLogFile());

@@ -266,7 +266,7 @@ TEST_F (AppsPopupTest, PickingAnApplicationCapturesItsSound)
     const juce::String bufferName ("qvAppsPopup" + juce::String (port));
     NewProjectAudioProcessor processor (juce::File (QV_TEST_DAEMON_PATH), port, bufferName,
                                         { "--port", juce::String (port), "--buffer", bufferName, "--sound-server", server.getAddress() });
-    ASSERT_TRUE (processor.daemonLaunched);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.daemonLaunched; }, 5000));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.reader != nullptr; }, 10000)) << "the daemon connects";
     processor.setPlayConfigDetails (0, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
