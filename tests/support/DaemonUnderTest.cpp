@@ -85,6 +85,12 @@ bool DaemonUnderTest::send (int messageId, const juce::var& payload, const juce:
     return connected && peer->sendMessage (sender, messageId, payload);
 }
 
+bool DaemonUnderTest::sendRaw (const juce::MemoryBlock& bytes)
+{
+    std::lock_guard<std::mutex> lock (sendLock);
+    return connected && peer->sendRaw (bytes);
+}
+
 std::optional<int> DaemonUnderTest::waitForReply (int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
