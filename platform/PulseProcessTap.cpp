@@ -540,19 +540,23 @@ PulseProcessTap::Status PulseProcessTap::destroyAggregateDevice (ObjectID device
     return noError;
 }
 
-void PulseProcessTap::readCallback (pa_stream* s, size_t, void* userData)
+void PulseProcessTap::readCallback (pa_stream* s, size_t readableBytes, void* userData)
 {
     auto& self = *static_cast<PulseProcessTap*> (userData);
     const auto* d = self.device != nullptr && self.device->started ? self.device.get() : nullptr;
     constexpr auto frameBytes = numChannels * (int) sizeof (float);
 
-    for (;;)
+    // Exactly what the callback announces is taken: a further look that finds the queue empty
+    // would cost a system call on every fragment.
+    for (auto remaining = readableBytes; remaining > 0;)
     {
         const void* data = nullptr;
         size_t numBytes = 0;
 
         if (pa_stream_peek (s, &data, &numBytes) < 0 || numBytes == 0)
             return;
+
+        remaining -= juce::jmin (remaining, numBytes);
 
         auto numFrames = (int) (numBytes / frameBytes);
         self.framesRecorded += numFrames;
