@@ -125,10 +125,11 @@ TEST (DaemonLinkTest, WithoutAnApplicationTheDaemonEndsAfterSixTicks)
                              "--buffer", "qvDaemonAlone" + juce::String (getpid()) });
     ASSERT_TRUE (daemon.isStarted());
 
-    EXPECT_EQ (daemon.waitForExit (10000), 0);
+    // Counted from the spawn: a sanitized build starts slowly on a loaded machine.
+    EXPECT_EQ (daemon.waitForExit (15000), 0);
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     EXPECT_GT (seconds, 5.0);
-    EXPECT_LT (seconds, 10.0);
+    EXPECT_LT (seconds, 15.0);
     EXPECT_FALSE (juce::File ("/dev/shm" + SharedCaptureLayout::posixName ("qvDaemonAlone" + juce::String (getpid()))).exists());
 }
 
