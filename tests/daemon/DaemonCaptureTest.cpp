@@ -413,8 +413,9 @@ TEST_P (DaemonCaptureTest, WhatADaemonKilledWhileMutingLeftIsCleanedBeforeAnyCom
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (tone440.getPid(), "main") && ! hasPrivateSinks (daemon); },
                                     settleTimeoutMs));
-    const auto heard = mainMonitor();
-    EXPECT_TRUE (carries (heard, 440.0)) << level (heard, 440.0);
+
+    std::vector<float> heard;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return carries (heard = mainMonitor(), 440.0); }, settleTimeoutMs)) << level (heard, 440.0);
 }
 
 TEST_P (DaemonCaptureTest, AnotherProcessSentToAPrivateSinkIsMovedToTheUsersSink)
