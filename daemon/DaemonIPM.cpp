@@ -23,7 +23,10 @@ DaemonIPM::~DaemonIPM()
 bool DaemonIPM::connectToSocket()
 {
     if (! socket.connect ("127.0.0.1", port, 500))
+    {
+        juce::Logger::writeToLog ("Cannot reach the application on port " + juce::String (port) + ": ending soon");
         return false;
+    }
 
     juce::LinuxEventLoop::registerFdCallback (socket.getRawSocketHandle(), [this] (int) { readAvailableBytes(); });
     watchingSocket = true;

@@ -46,7 +46,8 @@ DaemonUnderTest::DaemonUnderTest (const SoundServer* server)
                                                juce::StringPairArray(),
                                                log);
 
-    connected = daemon->isStarted() && peer->accept (10000);
+    // A sanitized daemon may take many seconds to start on a loaded machine.
+    connected = daemon->isStarted() && peer->accept (30000);
 
     heartbeats = std::thread ([this]
     {
