@@ -84,6 +84,9 @@ TEST (DaemonLinkTest, MessagesArriveWhetherTheStreamCutsOrJoinsTheirFrames)
     DaemonUnderTest daemon (nullptr);
     ASSERT_TRUE (daemon.isConnected());
 
+    // The peer's own heartbeats would land between the two halves of the quit.
+    daemon.stopHeartbeats();
+
     const auto heartbeat = RawLinkPeer::frame (RawLinkPeer::body ("plugin", 2));
     const auto quit = RawLinkPeer::frame (RawLinkPeer::body ("plugin", 1));
 
