@@ -80,6 +80,10 @@ void PluginIPM::linkLost()
 
 void PluginIPM::connectionMade()
 {
+    // The daemon's watchdog has counted since the daemon started, and a slow start of this
+    // program may have kept the connection waiting for seconds: the first heartbeat goes out now
+    // rather than a tick later.
+    sendMessage (MessageID::heartbeat, {});
     startTimer (1000);
     listeners.call ([] (Listener& l) { l.IPMConnectionMade(); });
 }

@@ -13,9 +13,10 @@ class QuorvantelConnectionServer;
 
     It takes one daemon connection at a time, and a connection counts as the daemon's only once
     its first frame is a valid message from "daemon" (see QuorvantelConnectionServer). It sends a
-    heartbeat every second once a daemon has connected, posts an alert when the daemon cannot
-    attach its capture or the connection breaks (also when a malformed frame ends it), and tells
-    the daemon to quit when it is destroyed. It does not listen until connectToSocket().
+    heartbeat when a daemon connects and every second from then on, posts an alert when the
+    daemon cannot attach its capture or the connection breaks (also when a malformed frame ends
+    it), and tells the daemon to quit when it is destroyed. It does not listen until
+    connectToSocket().
 
     The socket lives in the verified DaemonConnection, not in this object's own connection base,
     which stays unused on this end. Everything but the accepting runs on the message thread.

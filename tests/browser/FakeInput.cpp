@@ -1,5 +1,7 @@
 #include "FakeInput.h"
 
+#include <juce_core/juce_core.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -21,8 +23,14 @@ FakeInput::~FakeInput()
 
 void FakeInput::click (juce::Point<int> screenPosition)
 {
+    // Apart, as a hand makes them: a press that arrives with the move may reach the component
+    // that was under the pointer before.
     XTestFakeMotionEvent (asDisplay (display), -1, screenPosition.x, screenPosition.y, CurrentTime);
+    XFlush (asDisplay (display));
+    juce::Thread::sleep (50);
     XTestFakeButtonEvent (asDisplay (display), 1, True, CurrentTime);
+    XFlush (asDisplay (display));
+    juce::Thread::sleep (50);
     XTestFakeButtonEvent (asDisplay (display), 1, False, CurrentTime);
     XFlush (asDisplay (display));
 }

@@ -97,6 +97,11 @@ TEST_F (PluginIPMTest, HeartbeatAfterConnection)
     auto daemon = connectDaemon();
     EXPECT_TRUE (link->isTimerRunning());
 
+    // The first one goes out with the connection, before any timer tick.
+    const auto first = daemon->readFrame (100);
+    ASSERT_TRUE (first.has_value());
+    EXPECT_EQ (first->toString(), RawLinkPeer::body ("plugin", 2));
+
     const auto heartbeat = whilePumping ([&] { return daemon->readFrame (3000); });
     ASSERT_TRUE (heartbeat.has_value());
     EXPECT_EQ (heartbeat->toString(), RawLinkPeer::body ("plugin", 2));

@@ -1,5 +1,7 @@
 #include "LocalHttpServer.h"
 
+#include <cerrno>
+
 LocalHttpServer::LocalHttpServer() : juce::Thread ("LocalHttpServer")
 {
     // Port 0: the system picks a free one, so servers of tests running side by side never meet.
@@ -64,9 +66,9 @@ void LocalHttpServer::run()
     }
 }
 
-juce::String LocalHttpServer::readRequestLine (juce::StreamingSocket& client)
+juce::String LocalHttpServer::readRequestHead (juce::StreamingSocket& client)
 {
-    // Reads the whole request head (a GET has no body) and returns its first line.
+    // A GET has no body: the head is all there is to read.
     juce::MemoryOutputStream head;
 
     while (! head.toString().contains ("\r\n\r\n") && head.getDataSize() < 65536)
@@ -83,12 +85,53 @@ juce::String LocalHttpServer::readRequestLine (juce::StreamingSocket& client)
         head.write (buffer, (size_t) numRead);
     }
 
-    return head.toString().upToFirstOccurrenceOf ("\r\n", false, false);
+    return head.toString();
+}
+
+bool LocalHttpServer::writeAll (juce::StreamingSocket& client, const juce::MemoryBlock& data)
+{
+    // JUCE's read leaves the socket non-blocking, so one send takes only what fits into the
+    // socket's buffer (128 KiB): the rest goes out as the client makes room.
+    const auto* bytes = static_cast<const char*> (data.getData());
+    size_t sent = 0;
+
+    while (sent < data.getSize())
+    {
+        const auto numWritten = client.write (bytes + sent, (int) juce::jmin (data.getSize() - sent, (size_t) 65536));
+
+        if (numWritten > 0)
+            sent += (size_t) numWritten;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        else if (client.waitUntilReady (false, 10000) != 1)
+            return false;
+    }
+
+    return true;
+}
+
+std::optional<juce::Range<size_t>> LocalHttpServer::requestedRange (const juce::String& head, size_t size)
+{
+    // One range, "bytes=first-" or "bytes=first-last", as a media player asks when it seeks.
+    for (const auto& line : juce::StringArray::fromLines (head))
+    {
+        if (! line.startsWithIgnoreCase ("Range:"))
+            continue;
+
+        const auto spec = line.fromFirstOccurrenceOf ("bytes=", false, true).trim();
+        const auto first = (size_t) spec.upToFirstOccurrenceOf ("-", false, false).getLargeIntValue();
+        const auto lastText = spec.fromFirstOccurrenceOf ("-", false, false);
+        const auto end = lastText.isEmpty() ? size : juce::jmin (size, (size_t) lastText.getLargeIntValue() + 1);
+        return juce::Range<size_t> (juce::jmin (first, end), end);
+    }
+
+    return std::nullopt;
 }
 
 void LocalHttpServer::handle (std::unique_ptr<juce::StreamingSocket> client)
 {
-    const auto requestLine = readRequestLine (*client);
+    const auto head = readRequestHead (*client);
+    const auto requestLine = head.upToFirstOccurrenceOf ("\r\n", false, false);
     const auto target = requestLine.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
     const auto path = target.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
 
@@ -113,17 +156,37 @@ void LocalHttpServer::handle (std::unique_ptr<juce::StreamingSocket> client)
     }
 
     const auto status = resource.has_value() ? juce::String ("200 OK") : juce::String ("404 Not Found");
-    const auto body = resource.has_value() ? resource->body : juce::MemoryBlock ("Not found", 9);
+    auto body = resource.has_value() ? resource->body : juce::MemoryBlock ("Not found", 9);
     const auto contentType = resource.has_value() ? resource->contentType : juce::String ("text/plain");
-    const auto announcedLength = resource.has_value() ? resource->announcedLength : body.getSize();
+    auto announcedLength = resource.has_value() ? resource->announcedLength : body.getSize();
+    const auto isComplete = announcedLength == body.getSize();
 
     juce::MemoryOutputStream response;
-    response << "HTTP/1.1 " << status << "\r\n"
-             << "Content-Type: " << contentType << "\r\n"
+    response << "HTTP/1.1 ";
+
+    if (const auto range = isComplete ? requestedRange (head, body.getSize()) : std::nullopt; range.has_value() && resource.has_value())
+    {
+        const auto total = body.getSize();
+        body = juce::MemoryBlock (static_cast<const char*> (body.getData()) + range->getStart(), range->getLength());
+        announcedLength = body.getSize();
+
+        if (range->isEmpty())
+            response << "416 Range Not Satisfiable\r\nContent-Range: bytes */" << (juce::int64) total << "\r\n";
+        else
+            response << "206 Partial Content\r\nContent-Range: bytes " << (juce::int64) range->getStart() << "-"
+                     << (juce::int64) range->getEnd() - 1 << "/" << (juce::int64) total << "\r\n";
+    }
+    else
+    {
+        response << status << "\r\n";
+    }
+
+    response << "Content-Type: " << contentType << "\r\n"
+             << (isComplete ? "Accept-Ranges: bytes\r\n" : "")
              << "Content-Length: " << (juce::int64) announcedLength << "\r\n"
              << "Connection: close\r\n\r\n";
     response.write (body.getData(), body.getSize());
 
-    client->write (response.getData(), (int) response.getDataSize());
+    writeAll (*client, response.getMemoryBlock());
     client->close();
 }

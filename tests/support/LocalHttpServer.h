@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 
 /*  A small HTTP/1.1 server on 127.0.0.1 for tests, on a free port, running on its own thread.
 
     It answers GET requests for the paths it was given with status 200 and the given body (and
     content type), and every other path with 404. The query and anchor of a request are ignored
-    when the path is matched. Each answer closes its connection.
+    when the path is matched. A request for one byte range ("Range: bytes=first-[last]"), as a
+    media player makes when it seeks or loops, gets that part with status 206. Each answer is
+    sent whole, however slowly the client reads, and closes its connection.
 
     A resource may also be served cut short: its Content-Length promises more than is sent.
 
@@ -55,7 +58,9 @@ private:
 
     void run() override;
     void handle (std::unique_ptr<juce::StreamingSocket> client);
-    static juce::String readRequestLine (juce::StreamingSocket& client);
+    static juce::String readRequestHead (juce::StreamingSocket& client);
+    static bool writeAll (juce::StreamingSocket& client, const juce::MemoryBlock& data);
+    static std::optional<juce::Range<size_t>> requestedRange (const juce::String& head, size_t size);
 
     juce::StreamingSocket listener;
     int port = 0;

@@ -167,7 +167,8 @@ std::vector<SoundServer::SinkInput> SoundServer::getSinkInputs() const
     for (const auto& input : arrayOf (found))
         inputs.push_back ({ (int) input["index"],
                             sinkNames[(int) input["sink"]],
-                            input["properties"]["application.process.id"].toString().getIntValue() });
+                            input["properties"]["application.process.id"].toString().getIntValue(),
+                            (bool) input["corked"] });
 
     return inputs;
 }

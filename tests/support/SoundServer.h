@@ -66,6 +66,7 @@ public:
         int index = -1;
         juce::String sinkName;
         int processId = 0;      // "application.process.id"
+        bool corked = false;    // paused by its client
     };
 
     std::vector<SinkInput> getSinkInputs() const;

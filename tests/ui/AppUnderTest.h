@@ -3,7 +3,7 @@
 // The application's test build run as a user runs it: its own X display, HOME, sound server,
 // daemon (the daemon's test build, on a free port with a buffer of its own) and a local web
 // server, driven by XTest input at the places where the main window lays its controls out.
-// Used by the idle benchmark.
+// Used by the end-to-end test and the idle benchmark.
 
 #include "../browser/BrowserTestSupport.h"
 #include "../browser/FakeInput.h"
@@ -19,19 +19,32 @@ class AppUnderTest
 public:
     // The window's content at its first start on a 1920 x 1080 display, and places in it.
     static constexpr int contentWidth = 1485, contentHeight = 885;
-    static inline const juce::Point<int> acceptButton { 742, 806 }, searchField { 700, 27 }, transportPanelEdge { 73, 790 };
+    static inline const juce::Point<int> acceptButton { 742, 806 }, searchField { 700, 27 }, transportPanelEdge { 73, 790 },
+                                      recordButton { 98, 790 }, stopButton { 152, 790 }, waveformMiddle { 794, 790 };
+    static inline const juce::Rectangle<int> recordButtonArea { 77, 769, 42, 42 };
     static constexpr juce::uint32 transportPanelColour = 0xff1e1e1e;
 
     AppUnderTest (const juce::String& appPath, const juce::String& daemonPath)
     {
+        http.serve ("/tone.wav", BrowserTestSupport::makeToneWav (440.0, 30.0), "audio/wav");
+        http.serve ("/tone.html", juce::String ("<html><body><audio autoplay loop src=\"/tone.wav\"></audio></body></html>"), "text/html");
         http.serve ("/still.html", juce::String ("<html><body><p>Nothing moves here.</p></body></html>"), "text/html");
 
         auto environment = server.getClientEnvironment();
         environment.set ("HOME", home.getFolder().getFullPathName());
         environment.set ("DISPLAY", display.getName());
 
+        // GTK would start an accessibility bus for the window first: more work at start-up.
+        environment.set ("NO_AT_BRIDGE", "1");
+
+        // The program and what it starts (its daemon, its web processes) run ahead of the
+        // builds that load this machine, as the application a user works in runs ahead of
+        // background jobs. Without that, a debug build's start on a machine loaded several
+        // times over may keep the daemon's first message waiting past the daemon's six-second
+        // heartbeat limit, and the daemon ends.
         const auto port = RawLinkPeer::findFreePort();
-        app = std::make_unique<SpawnedProcess> (juce::StringArray { appPath, "--daemon", daemonPath, "--port", juce::String (port),
+        app = std::make_unique<SpawnedProcess> (juce::StringArray { "nice", "-n", "-10",
+                                                                    appPath, "--daemon", daemonPath, "--port", juce::String (port),
                                                                     "--buffer", "qvAppUnderTest" + juce::String (port),
                                                                     "--sound-server", server.getAddress() },
                                                 environment, getLogFile());
@@ -58,6 +71,10 @@ public:
         const auto p = at (contentPosition);
         return display.capture ({ p.x, p.y, 1, 1 }).getPixelAt (0, 0);
     }
+
+    /** The window as the server shows it, and where its content starts in that picture. */
+    juce::Image captureWindow() const                       { return display.capture (window->bounds); }
+    juce::Point<int> contentOriginInCapture() const         { return origin - window->bounds.getPosition(); }
 
     /** Accepts the first-start disclaimer once its button shows; true once the window is free.
         A loaded machine may drop a click made while the window is still settling, so the click
@@ -102,6 +119,17 @@ public:
         input.pressKey ("Return");
     }
 
+    /** True once a stream of the process plays (not paused) on a sink other than the user's
+        "main": the daemon has moved it onto its own. */
+    bool isCapturedAndPlaying (int processId) const
+    {
+        for (const auto& stream : server.getSinkInputs())
+            if (processId > 0 && stream.processId == processId && stream.sinkName != "main" && ! stream.corked)
+                return true;
+
+        return false;
+    }
+
     /** The first running child of the application whose command name starts with the text. */
     pid_t findChild (const juce::String& namePrefix) const
     {
@@ -129,6 +157,7 @@ public:
 
     juce::File getLogFile() const       { return home.getFolder().getChildFile ("app.log"); }
     juce::String getLog() const         { return getLogFile().loadFileAsString(); }
+    juce::File getSampleFolder() const  { return home.getFolder().getChildFile ("Documents/KVAudio/Samples"); }
 
     static bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     {
