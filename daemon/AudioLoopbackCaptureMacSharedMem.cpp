@@ -18,7 +18,8 @@ namespace
 AudioLoopbackCaptureMacSharedMem::AudioLoopbackCaptureMacSharedMem (const juce::String& bufferName,
                                                                     const juce::String& soundServer)
     : sharedMemory (bufferName),
-      processTaps (soundServer)
+      processTaps (soundServer),
+      watch (watchPeriodMs, [this] { watchServer(); })
 {
     if (! sharedMemory.isReady())
         log ("The shared capture buffer \"" + bufferName + "\" could not be mapped: no capture can start");
@@ -26,13 +27,9 @@ AudioLoopbackCaptureMacSharedMem::AudioLoopbackCaptureMacSharedMem (const juce::
     // Ready before the first command: the private sinks run from now on, and whatever a killed
     // daemon left on the server is cleaned up now rather than at the first capture.
     prepareServer();
-    startTimer (watchPeriodMs);
 }
 
-AudioLoopbackCaptureMacSharedMem::~AudioLoopbackCaptureMacSharedMem()
-{
-    stopTimer();
-}
+AudioLoopbackCaptureMacSharedMem::~AudioLoopbackCaptureMacSharedMem() = default;
 
 bool AudioLoopbackCaptureMacSharedMem::hasProcessObject (int processId)
 {
@@ -136,7 +133,7 @@ bool AudioLoopbackCaptureMacSharedMem::swapPID (int processId, bool mute)
     return true;
 }
 
-void AudioLoopbackCaptureMacSharedMem::timerCallback()
+void AudioLoopbackCaptureMacSharedMem::watchServer()
 {
     if (! processTaps.isPrepared())
     {

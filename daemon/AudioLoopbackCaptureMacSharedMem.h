@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioLoopbackImpl.h"
+#include "MessageThreadTicker.h"
 #include "PulseProcessTap.h"
 #include "SharedCaptureWriter.h"
 
@@ -22,8 +23,7 @@
     or the recording stops delivering, one line is logged and the server is tried again every
     second; once it answers, the capture that ran resumes if its process still runs.
 */
-class AudioLoopbackCaptureMacSharedMem : public AudioLoopbackImpl,
-                                         private juce::Timer
+class AudioLoopbackCaptureMacSharedMem : public AudioLoopbackImpl
 {
 public:
     /** Creates or opens the shared buffer and writes its header. The sound server is reached
@@ -49,7 +49,7 @@ public:
     static void sampleReadyCallback (const float* interleaved, int numFrames, int numChannels, void* clientData) noexcept;
 
 private:
-    void timerCallback() override;
+    void watchServer();
     void recover (const juce::String& why);
     void prepareServer();
 
@@ -79,6 +79,8 @@ private:
     bool unreachableReported = false;
     juce::int64 framesAtLastCheck = -1;
     int stalledChecks = 0;
+
+    MessageThreadTicker watch;      // last: it stops before anything it looks at goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioLoopbackCaptureMacSharedMem)
 };

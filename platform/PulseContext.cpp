@@ -78,6 +78,34 @@ bool PulseContext::waitUntil (const std::function<bool()>& predicate)
     }
 }
 
+bool PulseContext::pause (int milliseconds)
+{
+    if (context == nullptr)
+        return false;
+
+    struct Alarm
+    {
+        PulseContext& owner;
+        bool rang = false;
+    } alarm { *this };
+
+    auto* timer = pa_context_rttime_new (context, pa_rtclock_now() + (pa_usec_t) milliseconds * PA_USEC_PER_MSEC,
+                                         [] (pa_mainloop_api*, pa_time_event*, const timeval*, void* a)
+                                         {
+                                             auto& ringing = *static_cast<Alarm*> (a);
+                                             ringing.rang = true;
+                                             ringing.owner.signal();
+                                         },
+                                         &alarm);
+
+    if (timer == nullptr)
+        return false;
+
+    const auto intact = waitUntil ([&alarm] { return alarm.rang; });
+    pa_threaded_mainloop_get_api (mainloop)->time_free (timer);
+    return intact;
+}
+
 void PulseContext::storeSuccess (pa_context*, int success, void* result) noexcept
 {
     *static_cast<int*> (result) = success;

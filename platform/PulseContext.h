@@ -53,6 +53,10 @@ public:
         False when the connection broke first. */
     bool waitUntil (const std::function<bool()>& predicate);
 
+    /** Call with the lock held: lets the loop's thread run for the given time, as a wait that
+        nothing ends early. False when the connection broke meanwhile. */
+    bool pause (int milliseconds);
+
     /** Wakes the thread waiting in waitFor() or waitUntil(); for callbacks on the loop's thread. */
     void signal() noexcept;
 

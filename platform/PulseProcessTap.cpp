@@ -11,6 +11,8 @@ namespace
     constexpr const char* sinkDescription = "TrellmoorTap";
     constexpr const char* deviceName = "TrellmoorAggregateDevice";
     constexpr const char* processIdProperty = "application.process.id";
+    constexpr int sinkAppearanceTimeoutMs = 5000;
+    constexpr int sinkLookUpPeriodMs = 50;
 
     bool processExists (int pid)
     {
@@ -268,6 +270,25 @@ PulseProcessTap::Status PulseProcessTap::loadSink()
         return status;
     }
 
+    // PipeWire answers the load before it lists the new sink, on a loaded machine by a second
+    // or more: the sink is looked for again until it shows, for a while.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) sinkAppearanceTimeoutMs;
+
+    while (! findCaptureSink())
+    {
+        if (juce::Time::getMillisecondCounter() >= giveUpAt || ! context.pause (sinkLookUpPeriodMs))
+        {
+            const auto status = fail (PA_ERR_NOENTITY, "the capture sink did not appear");
+            resetWithLock();
+            return status;
+        }
+    }
+
+    return noError;
+}
+
+bool PulseProcessTap::findCaptureSink()
+{
     // The sink and its own stream are known by the module that made them.
     context.waitFor (pa_context_get_sink_info_list (context.get(), [] (pa_context*, const pa_sink_info* info, int, void* s)
     {
@@ -289,14 +310,7 @@ PulseProcessTap::Status PulseProcessTap::loadSink()
             found.captureOutput = info->index;
     }, sinks.get()));
 
-    if (sinks->captureSink == PA_INVALID_INDEX || sinks->captureOutput == PA_INVALID_INDEX || sinks->monitorName.isEmpty())
-    {
-        const auto status = fail (PA_ERR_NOENTITY, "the capture sink did not appear");
-        resetWithLock();
-        return status;
-    }
-
-    return noError;
+    return sinks->captureSink != PA_INVALID_INDEX && sinks->captureOutput != PA_INVALID_INDEX && sinks->monitorName.isNotEmpty();
 }
 
 PulseProcessTap::Status PulseProcessTap::startRecording (juce::uint32 rate)
@@ -540,19 +554,23 @@ PulseProcessTap::Status PulseProcessTap::destroyAggregateDevice (ObjectID device
     return noError;
 }
 
-void PulseProcessTap::readCallback (pa_stream* s, size_t, void* userData)
+void PulseProcessTap::readCallback (pa_stream* s, size_t readableBytes, void* userData)
 {
     auto& self = *static_cast<PulseProcessTap*> (userData);
     const auto* d = self.device != nullptr && self.device->started ? self.device.get() : nullptr;
     constexpr auto frameBytes = numChannels * (int) sizeof (float);
 
-    for (;;)
+    // Exactly what the callback announces is taken: a further look that finds the queue empty
+    // would cost a system call on every fragment.
+    for (auto remaining = readableBytes; remaining > 0;)
     {
         const void* data = nullptr;
         size_t numBytes = 0;
 
         if (pa_stream_peek (s, &data, &numBytes) < 0 || numBytes == 0)
             return;
+
+        remaining -= juce::jmin (remaining, numBytes);
 
         auto numFrames = (int) (numBytes / frameBytes);
         self.framesRecorded += numFrames;

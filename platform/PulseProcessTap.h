@@ -140,6 +140,8 @@ private:
     Status connect();
     Status fail (Status, const juce::String& what);
     Status loadSink();
+    /** Looks the loaded capture sink and its own stream up; true once both are listed. */
+    bool findCaptureSink();
     Status startRecording (juce::uint32 rate);
     void stopRecording();
     void unloadAbandonedSinks();

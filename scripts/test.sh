@@ -16,7 +16,6 @@ cmake --build "$build" -j "$jobs"
 bash scripts/fuzz.sh 30
 
 # Most tests start their own display, sound server, web processes or daemon: half as many at once
-# as there are cores keeps each of them responsive. A test that fails is run once more, so one
-# starved by the machine's load is told apart from one that fails for a reason; both runs show.
+# as there are cores keeps each of them responsive.
 cd "$build"
-ctest --output-on-failure -j "$(( jobs > 3 ? jobs / 2 : 2 ))" --timeout 300 --repeat until-pass:2
+ctest --output-on-failure -j "$(( jobs > 3 ? jobs / 2 : 2 ))" --timeout 300

@@ -15,7 +15,7 @@ namespace
 {
     constexpr int rate = PulseServer::sampleRate;
     constexpr int framesPerBuffer = 512;
-    constexpr int pairs = 7;
+    constexpr int pairs = 9;
     constexpr double turnSeconds = 3.0;
     constexpr int comparedFrames = rate;    // the ring's last second, looked up in parec's recording
     constexpr int alignmentFrames = 256;
@@ -117,6 +117,11 @@ namespace
         const auto monitor = daemon.captureSinkName (server) + ".monitor";
         std::vector<double> daemonCosts, parecCosts, ratios;
         juce::File lastRecording;
+
+        // The capture's first seconds carry its start (the fresh sink settling to the low
+        // latency asked for); both are measured in their steady state, as parec is from its
+        // first data on.
+        juce::Thread::sleep ((int) (turnSeconds * 1000));
 
         for (auto _ : state)
         {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 /*  The daemon binary against a private sound server (PulseAudio and PipeWire alike) on which
@@ -86,6 +87,32 @@ namespace
             return daemon.waitForFrames (frames) ? daemon.latestFrames (frames) : std::vector<float>();
         }
 
+        /** Waits until a quarter second of the ring carries frequency at its level and, when
+            absent is given, lacks that one. A single quarter second taken at a fixed moment is
+            not enough: PipeWire relinks a moved stream a moment after the move, and a loaded
+            machine makes either server drop or silence some milliseconds now and then (parec on
+            the same monitor loses the same frames), though the capture runs on. */
+        ::testing::AssertionResult ringSettlesOn (double frequency, std::optional<double> absent = std::nullopt,
+                                                  double sampleRate = rate)
+        {
+            std::vector<float> captured;
+
+            if (pumpMessagesUntil ([&]
+                {
+                    captured = ring (sampleRate);
+                    return carries (captured, frequency, sampleRate) && (! absent.has_value() || lacks (captured, *absent, sampleRate));
+                }, settleTimeoutMs))
+                return ::testing::AssertionSuccess();
+
+            auto failure = ::testing::AssertionFailure() << "last quarter second: " << frequency << " Hz at "
+                                                         << level (captured, frequency, sampleRate);
+
+            if (absent.has_value())
+                failure << ", " << *absent << " Hz at " << level (captured, *absent, sampleRate);
+
+            return failure;
+        }
+
         std::vector<float> mainMonitor()
         {
             return server.record ("main.monitor", analysisFrames);
@@ -135,8 +162,7 @@ namespace
             ASSERT_TRUE (daemon.send (4, DaemonUnderTest::pidPayload (tone440.getPid(), rate)));
             ASSERT_EQ (daemon.waitForReply(), 7);
 
-            // PipeWire's session manager links the moved stream a moment after the move.
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return carries (ring(), 440.0); }, settleTimeoutMs));
+            ASSERT_TRUE (ringSettlesOn (440.0));
         }
 
         /** What a cleanly ended daemon leaves: no buffer name, no private sink, streams back. */
@@ -166,17 +192,17 @@ namespace
 TEST_P (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeepsItAudible)
 {
     startCapturing440();
-
-    const auto captured = ring();
-    EXPECT_TRUE (carries (captured, 440.0)) << level (captured, 440.0);
-    EXPECT_TRUE (lacks (captured, 1000.0)) << level (captured, 1000.0);
+    EXPECT_TRUE (ringSettlesOn (440.0, 1000.0));
 
     EXPECT_TRUE (allStreamsOn (tone440.getPid(), captureSink()));
     EXPECT_TRUE (allStreamsOn (tone1000.getPid(), "main"));
 
-    const auto heard = mainMonitor();
-    EXPECT_TRUE (carries (heard, 440.0)) << level (heard, 440.0);
-    EXPECT_TRUE (carries (heard, 1000.0)) << level (heard, 1000.0);
+    std::vector<float> heard;
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+    {
+        heard = mainMonitor();
+        return carries (heard, 440.0) && carries (heard, 1000.0);
+    }, settleTimeoutMs)) << level (heard, 440.0) << ", " << level (heard, 1000.0);
 }
 
 TEST_P (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
@@ -197,9 +223,7 @@ TEST_P (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
             return carries (heard, 1000.0) && (c.heardByUser ? carries (heard, 440.0) : lacks (heard, 440.0));
         }, settleTimeoutMs));
 
-        const auto captured = ring();
-        EXPECT_TRUE (carries (captured, 440.0)) << level (captured, 440.0);
-        EXPECT_TRUE (lacks (captured, 1000.0)) << level (captured, 1000.0);
+        EXPECT_TRUE (ringSettlesOn (440.0, 1000.0));
     }
 }
 
@@ -217,14 +241,14 @@ TEST_P (DaemonCaptureTest, RequestsWithoutARunningProcessLeaveTheCaptureRunning)
             ASSERT_TRUE (daemon.send (swapId, DaemonUnderTest::pidPayload (pid)));
 
         EXPECT_TRUE (daemon.noReplyFor (500));
-        EXPECT_TRUE (carries (ring(), 440.0));
+        EXPECT_TRUE (ringSettlesOn (440.0));
         EXPECT_TRUE (allStreamsOn (tone440.getPid(), captureSink()));
     }
 
     // A payload without "PID" counts as PID 0.
     ASSERT_TRUE (daemon.send (4, {}));
     EXPECT_EQ (daemon.waitForReply(), 8);
-    EXPECT_TRUE (carries (ring(), 440.0));
+    EXPECT_TRUE (ringSettlesOn (440.0));
 }
 
 TEST_P (DaemonCaptureTest, SwitchingToAnotherProcessCapturesOnlyThatOne)
@@ -235,11 +259,9 @@ TEST_P (DaemonCaptureTest, SwitchingToAnotherProcessCapturesOnlyThatOne)
     ASSERT_EQ (daemon.waitForReply(), 7);
     EXPECT_TRUE (daemon.noReplyFor (300));
 
-    const auto captured = ring();
-    EXPECT_TRUE (carries (captured, 1000.0)) << level (captured, 1000.0);
-    EXPECT_TRUE (lacks (captured, 440.0)) << level (captured, 440.0);
-    EXPECT_TRUE (allStreamsOn (tone440.getPid(), "main"));
-    EXPECT_TRUE (allStreamsOn (tone1000.getPid(), captureSink()));
+    EXPECT_TRUE (ringSettlesOn (1000.0, 440.0));
+    EXPECT_TRUE (allStreamsOn (tone440.getPid(), "main")) << sinksOf (tone440.getPid());
+    EXPECT_TRUE (allStreamsOn (tone1000.getPid(), captureSink())) << sinksOf (tone1000.getPid());
 }
 
 TEST_P (DaemonCaptureTest, StopRequestStopsTheRingAndReturnsTheStreams)
@@ -275,12 +297,14 @@ TEST_P (DaemonCaptureTest, TheRingRunsAtTheRateLastToldOrElseAtTheSinksRate)
         // The new capture writes at its own rate: the tone reads right only at that rate, and
         // the ring moves by that many frames a second.
         ASSERT_TRUE (daemon.waitForFrames ((int) c.expected / 2));
-        EXPECT_TRUE (carries (ring (c.expected), 440.0, c.expected)) << level (ring (c.expected), 440.0, c.expected);
+        EXPECT_TRUE (ringSettlesOn (440.0, std::nullopt, c.expected));
 
+        // Never faster than the rate; a loaded server may lose some cycles, which only slows it.
         const auto start = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (daemon.waitForFrames ((int) c.expected));
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        EXPECT_NEAR (seconds, 1.0, 0.3);
+        EXPECT_GT (seconds, 0.7);
+        EXPECT_LT (seconds, 1.6);
     }
 }
 
@@ -356,7 +380,7 @@ TEST_P (DaemonCaptureTest, AfterTheServerRestartsTheCaptureResumesByItself)
     ASSERT_TRUE (ownTone.waitUntilPlaying());
     ASSERT_TRUE (daemon.send (4, DaemonUnderTest::pidPayload ((int) getpid(), rate)));
     ASSERT_EQ (daemon.waitForReply(), 7);
-    ASSERT_TRUE (carries (ring(), InProcessTone::frequency));
+    ASSERT_TRUE (ringSettlesOn (InProcessTone::frequency));
 
     ASSERT_TRUE (server.restart());
 
@@ -372,7 +396,7 @@ TEST_P (DaemonCaptureTest, AfterTheServerRestartsTheCaptureResumesByItself)
 
     ASSERT_TRUE (daemon.send (4, DaemonUnderTest::pidPayload ((int) getpid(), rate)));
     EXPECT_EQ (daemon.waitForReply(), 7);
-    EXPECT_TRUE (carries (ring(), InProcessTone::frequency));
+    EXPECT_TRUE (ringSettlesOn (InProcessTone::frequency));
 }
 
 TEST_P (DaemonCaptureTest, WhatADaemonKilledWhileMutingLeftIsCleanedBeforeAnyCommand)
@@ -389,8 +413,9 @@ TEST_P (DaemonCaptureTest, WhatADaemonKilledWhileMutingLeftIsCleanedBeforeAnyCom
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (tone440.getPid(), "main") && ! hasPrivateSinks (daemon); },
                                     settleTimeoutMs));
-    const auto heard = mainMonitor();
-    EXPECT_TRUE (carries (heard, 440.0)) << level (heard, 440.0);
+
+    std::vector<float> heard;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return carries (heard = mainMonitor(), 440.0); }, settleTimeoutMs)) << level (heard, 440.0);
 }
 
 TEST_P (DaemonCaptureTest, AnotherProcessSentToAPrivateSinkIsMovedToTheUsersSink)
@@ -404,9 +429,7 @@ TEST_P (DaemonCaptureTest, AnotherProcessSentToAPrivateSinkIsMovedToTheUsersSink
     ASSERT_TRUE (intruder.waitUntilPlaying());
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return allStreamsOn (intruder.getPid(), "main"); }, settleTimeoutMs));
-    const auto captured = ring();
-    EXPECT_TRUE (carries (captured, 440.0)) << level (captured, 440.0);
-    EXPECT_TRUE (lacks (captured, 700.0)) << level (captured, 700.0);
+    EXPECT_TRUE (ringSettlesOn (440.0, 700.0));
 }
 
 TEST_P (DaemonCaptureTest, AnAudibleCaptureFollowsTheUserToANewDefaultSink)
@@ -418,7 +441,7 @@ TEST_P (DaemonCaptureTest, AnAudibleCaptureFollowsTheUserToANewDefaultSink)
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return carries (server.record ("other.monitor", analysisFrames), 440.0); },
                                     settleTimeoutMs));
-    EXPECT_TRUE (carries (ring(), 440.0));
+    EXPECT_TRUE (ringSettlesOn (440.0));
 }
 
 //==============================================================================

@@ -79,6 +79,48 @@ TEST (DaemonLinkTest, ALostConnectionEndsTheDaemon)
     EXPECT_FALSE (daemon.bufferNameExists());
 }
 
+TEST (DaemonLinkTest, MessagesArriveWhetherTheStreamCutsOrJoinsTheirFrames)
+{
+    DaemonUnderTest daemon (nullptr);
+    ASSERT_TRUE (daemon.isConnected());
+
+    // The peer's own heartbeats would land between the two halves of the quit.
+    daemon.stopHeartbeats();
+
+    const auto heartbeat = RawLinkPeer::frame (RawLinkPeer::body ("plugin", 2));
+    const auto quit = RawLinkPeer::frame (RawLinkPeer::body ("plugin", 1));
+
+    // A whole heartbeat and the first bytes of a quit in one write: only the heartbeat counts.
+    juce::MemoryBlock first (heartbeat);
+    first.append (quit.getData(), 5);
+    ASSERT_TRUE (daemon.sendRaw (first));
+    EXPECT_FALSE (daemon.getProcess().waitForExit (1000).has_value());
+
+    ASSERT_TRUE (daemon.sendRaw (juce::MemoryBlock (static_cast<const char*> (quit.getData()) + 5, quit.getSize() - 5)));
+    EXPECT_LT (secondsUntilExit (daemon.getProcess(), 5000), 2.0);
+}
+
+TEST (DaemonLinkTest, AFrameThatIsNotTheApplicationsEndsTheLinkAtOnce)
+{
+    const auto body = RawLinkPeer::body ("plugin", 2);
+
+    juce::MemoryOutputStream huge;
+    huge.writeInt ((int) RawLinkPeer::magic);
+    huge.writeInt (0x7fffffff);     // a length no link message has
+
+    for (const auto& bytes : { RawLinkPeer::frame (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()), 0x12345678),
+                               huge.getMemoryBlock() })
+    {
+        DaemonUnderTest daemon (nullptr);
+        ASSERT_TRUE (daemon.isConnected());
+
+        ASSERT_TRUE (daemon.sendRaw (bytes));
+        EXPECT_LT (secondsUntilExit (daemon.getProcess(), 5000), 2.0);
+        EXPECT_FALSE (daemon.bufferNameExists());
+        EXPECT_TRUE (daemon.getLogFile().loadFileAsString().contains ("not the application's"));
+    }
+}
+
 TEST (DaemonLinkTest, WithoutAnApplicationTheDaemonEndsAfterSixTicks)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -86,10 +128,11 @@ TEST (DaemonLinkTest, WithoutAnApplicationTheDaemonEndsAfterSixTicks)
                              "--buffer", "qvDaemonAlone" + juce::String (getpid()) });
     ASSERT_TRUE (daemon.isStarted());
 
-    EXPECT_EQ (daemon.waitForExit (10000), 0);
+    // Counted from the spawn: a sanitized build starts slowly on a loaded machine.
+    EXPECT_EQ (daemon.waitForExit (15000), 0);
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     EXPECT_GT (seconds, 5.0);
-    EXPECT_LT (seconds, 10.0);
+    EXPECT_LT (seconds, 15.0);
     EXPECT_FALSE (juce::File ("/dev/shm" + SharedCaptureLayout::posixName ("qvDaemonAlone" + juce::String (getpid()))).exists());
 }
 

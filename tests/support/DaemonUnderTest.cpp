@@ -46,7 +46,8 @@ DaemonUnderTest::DaemonUnderTest (const SoundServer* server)
                                                juce::StringPairArray(),
                                                log);
 
-    connected = daemon->isStarted() && peer->accept (10000);
+    // A sanitized daemon may take many seconds to start on a loaded machine.
+    connected = daemon->isStarted() && peer->accept (30000);
 
     heartbeats = std::thread ([this]
     {
@@ -83,6 +84,12 @@ bool DaemonUnderTest::send (int messageId, const juce::var& payload, const juce:
 {
     std::lock_guard<std::mutex> lock (sendLock);
     return connected && peer->sendMessage (sender, messageId, payload);
+}
+
+bool DaemonUnderTest::sendRaw (const juce::MemoryBlock& bytes)
+{
+    std::lock_guard<std::mutex> lock (sendLock);
+    return connected && peer->sendRaw (bytes);
 }
 
 std::optional<int> DaemonUnderTest::waitForReply (int timeoutMs)

@@ -29,6 +29,9 @@ public:
 
     bool send (int messageId, const juce::var& payload = {}, const juce::String& sender = "plugin");
 
+    /** Writes bytes to the daemon exactly as given (frames cut or joined, or no frame at all). */
+    bool sendRaw (const juce::MemoryBlock& bytes);
+
     /** The next message with this id, skipping others; nothing on time-out. */
     std::optional<juce::var> waitForMessage (int messageId, int timeoutMs);
 
