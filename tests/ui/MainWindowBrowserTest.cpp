@@ -209,6 +209,9 @@ TEST_F (MainWindowOnDisplay, APageChangeRetargetsTheBrowserOnlyWhileItIsTheTarge
 
         EXPECT_EQ (w.editor->onVideoWatchPage, juce::String (c.path).contains ("watch?v=")) << c.name;
         EXPECT_EQ (w.editor->searchBox.urlLabel.getText(), page) << c.name;
+        EXPECT_EQ (w.editor->searchBox.textBeforeEdit, page) << c.name;
+        EXPECT_FALSE (w.editor->searchBox.spinner.isVisible()) << c.name;
+        EXPECT_TRUE (w.editor->searchBox.searchButton.isVisible()) << c.name;
         EXPECT_TRUE (w.rig.alertMessages.isEmpty()) << c.name << ": " << w.rig.alertMessages.joinIntoString ("\n");
     }
 }
@@ -310,5 +313,85 @@ TEST_F (MainWindowOnDisplay, ADeviceChangeNamesTheBrowsersCurrentProcessOrTheApp
         EXPECT_EQ (w.pidsSent (MessageID::swapPIDUnmuted), std::vector<int> { browserIsTarget ? w.viewPid() : applicationPid });
         EXPECT_TRUE (w.pidsSent (MessageID::swapPIDMuted).empty());
         EXPECT_FALSE (processor.monitorCaptured.load());
+    }
+}
+
+namespace
+{
+    /** The page's video as a script reads it: whether it is paused and where it plays. */
+    struct VideoState
+    {
+        bool answered = false, paused = true;
+        double time = 0.0;
+    };
+
+    VideoState readVideo (KVWebViewer& viewer)
+    {
+        auto state = std::make_shared<VideoState>();
+        viewer.evaluateJavascript ("(() => { const v = document.querySelector('video'); return [v.paused, v.currentTime]; })()",
+                                   [state] (const std::string& error, const juce::var& result)
+                                   {
+                                       state->answered = error.empty() && result.size() == 2;
+                                       state->paused = (bool) result[0];
+                                       state->time = (double) result[1];
+                                   });
+        pumpMessagesUntil ([&] { return state->answered; }, pageTimeoutMs);
+        return *state;
+    }
+
+    /** True once the video plays and has moved on from the time (the page loops it). */
+    bool videoPlaysOnFrom (KVWebViewer& viewer, double time)
+    {
+        return pumpMessagesUntil ([&]
+        {
+            const auto video = readVideo (viewer);
+            return video.answered && ! video.paused && std::abs (video.time - time) > 0.5;
+        }, pageTimeoutMs);
+    }
+}
+
+// At the end of a take the window pauses the page's media, when the user asked for it.
+TEST_F (MainWindowOnDisplay, TheEndOfATakePausesThePagesMediaOnlyWhenTheSettingIsOn)
+{
+    for (const auto stopPlayback : { true, false })
+    {
+        // The page plays into a sound server of its own; its web process starts with the window.
+        PulseServer server;
+        ASSERT_TRUE (server.isRunning());
+        ScopedEnvironment soundEnvironment (server.getClientEnvironment());
+
+        WindowOnDisplay w;
+        w.http.serve ("/tone.wav", makeToneWav (440.0, 10.0), "audio/wav");
+        w.http.serve ("/video.html", juce::String ("<html><body><video autoplay loop src=\"/tone.wav\"></video></body></html>"), "text/html");
+        w.rig.processor->settingsManager->setProperty (SettingsManager::settingsSection, "stopPlaybackOnRecordStop", stopPlayback);
+        w.rig.prepare();
+        w.rig.connectCapture();
+
+        ASSERT_TRUE (w.open (w.url ("/video.html")));
+        auto& viewer = w.editor->webViewer;
+        ASSERT_TRUE (videoPlaysOnFrom (viewer, 0.0)) << stopPlayback;
+
+        w.editor->recordButton.triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return w.rig.processor->isRecording.load(); }, linkTimeoutMs));
+
+        for (int block = 0; block < 8; ++block)
+            w.rig.captureBlock (0.5f);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return w.rig.processor->hasRecordedData.load(); }, linkTimeoutMs));
+
+        w.editor->stopButton.triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! w.rig.processor->isRecording.load(); }, linkTimeoutMs));
+
+        // Scripts run in the page in the order they were sent: this reading comes after the pause.
+        const auto atStop = readVideo (viewer);
+        ASSERT_TRUE (atStop.answered) << stopPlayback;
+        EXPECT_EQ (atStop.paused, stopPlayback);
+
+        if (! stopPlayback)
+        {
+            EXPECT_TRUE (videoPlaysOnFrom (viewer, atStop.time));
+        }
+
+        EXPECT_TRUE (w.rig.alertMessages.isEmpty()) << w.rig.alertMessages.joinIntoString ("\n");
     }
 }
