@@ -32,6 +32,7 @@ protected:
 private:
     void firstFrameArrived (DaemonConnection&, const juce::MemoryBlock&) override;
     void timerCallback() override;
+    void closeRejected (bool overdueToo);
 
     PluginIPM& link;
 
@@ -39,5 +40,6 @@ private:
     juce::CriticalSection unverifiedLock;
     std::vector<std::unique_ptr<DaemonConnection>> unverified;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvantelConnectionServer)
     JUCE_DECLARE_NON_COPYABLE (QuorvantelConnectionServer)
 };
