@@ -1,7 +1,7 @@
 #include "CustomStandaloneFilterWindow.h"
 
 CustomStandaloneFilterWindow::CustomStandaloneFilterWindow (const juce::String& title, juce::PropertySet& settings)
-    : juce::StandaloneFilterWindow (title, juce::Colour (backgroundColour), &settings, false)
+    : juce::StandaloneFilterWindow (title, juce::Colour (backgroundColour), &settings, false, {}, &getPreferredDeviceSetup())
 {
     // Rebuilds the title-bar buttons in our look.
     setLookAndFeel (&titleBarLookAndFeel);
@@ -34,4 +34,20 @@ void CustomStandaloneFilterWindow::prepareSettings (juce::PropertySet& settings)
         setup->removeAttribute ("audioDeviceInChans");
         settings.setValue ("audioSetup", setup.get());
     }
+}
+
+const juce::AudioDeviceManager::AudioDeviceSetup& CustomStandaloneFilterWindow::getPreferredDeviceSetup()
+{
+    // The device's thread and the sound server's client thread wake once per block even when
+    // nothing plays: JUCE's default of 512 frames keeps them busy about 94 times a second at
+    // 48 kHz. Twice that block still starts a preview or a monitored capture within about a
+    // tenth of a second.
+    static const auto setup = []
+    {
+        juce::AudioDeviceManager::AudioDeviceSetup s;
+        s.bufferSize = bufferSizeFrames;
+        return s;
+    }();
+
+    return setup;
 }

@@ -26,6 +26,12 @@ public:
         setup is stripped of input channels, so that the device never opens an input. */
     static void prepareSettings (juce::PropertySet& settings);
 
+    /** Frames per device block, unless a saved setup names another size. */
+    static constexpr int bufferSizeFrames = 1024;
+
+    /** What the holder asks of the default output device where no saved setup says otherwise. */
+    static const juce::AudioDeviceManager::AudioDeviceSetup& getPreferredDeviceSetup();
+
 private:
     CustomTitleBarLNF titleBarLookAndFeel;
 

@@ -8,6 +8,10 @@ namespace
     constexpr double secondsReadAhead = 1.0;
     constexpr int idleReadAheadMilliseconds = 10;
 
+    // With nothing playing there is nothing to read ahead: the thread only looks in now and
+    // then, and a play wakes it at once.
+    constexpr int restingReadAheadMilliseconds = 500;
+
     // After a rewind the control call queues this many pieces itself, so the next block has
     // audio even before the read-ahead thread gets its turn.
     constexpr int piecesQueuedOnRewind = 4;
@@ -127,7 +131,7 @@ struct AudioFilePlaybackDevice::LoadedFile
 };
 
 AudioFilePlaybackDevice::AudioFilePlaybackDevice()
-    : eventPoll (eventPollMilliseconds, [this] { deliverPendingEvents(); })
+    : eventPoll (eventPollMilliseconds, [this] { return deliverPendingEvents(); })
 {
     formatManager.registerBasicFormats();
     readAheadThread.addTimeSliceClient (this);
@@ -210,6 +214,13 @@ void AudioFilePlaybackDevice::setPlaybackState (PlaybackState newState, juce::No
             loaded->readAhead (piecesQueuedOnRewind);
     }
 
+    // Playing raises the end-of-file flag, and the queue now drains.
+    if (newState == PlaybackState::playing)
+    {
+        eventPoll.wake();
+        readAheadThread.moveToFrontOfQueue (this);
+    }
+
     listeners.call ([newState] (Listener& l) { l.playbackStateChanged (newState); });
 }
 
@@ -256,6 +267,7 @@ bool AudioFilePlaybackDevice::loadFileIntoTransport (const juce::File& file)
 
     currentFile = file.getFullPathName();
     fileLoaded.store (true);
+    eventPoll.wake();
     return true;
 }
 
@@ -265,7 +277,7 @@ juce::String AudioFilePlaybackDevice::getCurrentFile() const
     return currentFile;
 }
 
-void AudioFilePlaybackDevice::deliverPendingEvents()
+bool AudioFilePlaybackDevice::deliverPendingEvents()
 {
     if (fileLoaded.exchange (false))
     {
@@ -276,10 +288,17 @@ void AudioFilePlaybackDevice::deliverPendingEvents()
 
     if (reachedEnd.exchange (false) && state.load() == PlaybackState::playing)
         setPlaybackState (PlaybackState::stopped, juce::sendNotification);
+
+    // Only a playing file raises the end flag, and a load wakes the poll itself.
+    return state.load() == PlaybackState::playing;
 }
 
 int AudioFilePlaybackDevice::useTimeSlice()
 {
     const juce::ScopedLock rl (readLock);
-    return loaded != nullptr && loaded->readPiece() ? 0 : idleReadAheadMilliseconds;
+
+    if (loaded != nullptr && loaded->readPiece())
+        return 0;
+
+    return state.load() == PlaybackState::playing ? idleReadAheadMilliseconds : restingReadAheadMilliseconds;
 }

@@ -69,7 +69,7 @@ public:
 private:
     struct LoadedFile;
 
-    void deliverPendingEvents();
+    bool deliverPendingEvents();
     std::unique_ptr<LoadedFile> open (const juce::File& file);
     int useTimeSlice() override;
 

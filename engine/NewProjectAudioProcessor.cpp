@@ -34,7 +34,7 @@ NewProjectAudioProcessor::NewProjectAudioProcessor (const juce::File& daemonApp,
       apvts (*this, nullptr, "ProcessorState", createParameterLayout()),
       previewSource (recordBuffer),
       captureBufferName (bufferName),
-      audioThreadEvents (eventPollMilliseconds, [this] { deliverAudioThreadEvents(); })
+      audioThreadEvents (eventPollMilliseconds, [this] { return deliverAudioThreadEvents(); })
 {
     ipm = std::make_unique<PluginIPM> (daemonApp, linkPort);
     ipm->listeners.add (this);
@@ -226,8 +226,24 @@ void NewProjectAudioProcessor::collectLostFrames()
     }
 }
 
-void NewProjectAudioProcessor::deliverAudioThreadEvents()
+bool NewProjectAudioProcessor::previewIsRunning() const
 {
+    const auto state = previewState.load();
+    return (state == PlaybackState::idle || state == PlaybackState::playing) && previewStarted.load();
+}
+
+bool NewProjectAudioProcessor::deliverAudioThreadEvents()
+{
+    // Only a take or a running preview raise flags. Before the poll stops, a block still under
+    // way with the old state is waited for (the host holds the callback lock around it), so
+    // whatever it raised is taken below and nothing is raised after.
+    const auto active = isRecording.load() || previewIsRunning();
+
+    if (! active)
+    {
+        const juce::ScopedLock blockUnderWayHasEnded (getCallbackLock());
+    }
+
     collectLostFrames();
 
     if (isRecording.load())
@@ -250,6 +266,8 @@ void NewProjectAudioProcessor::deliverAudioThreadEvents()
 
     if (previewReachedEnd.exchange (false) && (state == PlaybackState::idle || state == PlaybackState::playing))
         setPlaybackState (PlaybackState::stopped, juce::sendNotification);
+
+    return active;
 }
 
 void NewProjectAudioProcessor::setTrimRange (float startFraction, float endFraction)
@@ -274,6 +292,7 @@ void NewProjectAudioProcessor::setRecording (bool shouldRecord)
     }
 
     isRecording = shouldRecord;
+    audioThreadEvents.wake();
     waitingForSound = apvts.getRawParameterValue ("recordAfterSound")->load() >= 0.5f;
     recordingState = shouldRecord ? RecordingState::recording : RecordingState::notRecording;
     setTrimRange (0.0f, 1.0f);
@@ -301,6 +320,7 @@ void NewProjectAudioProcessor::setPlaybackState (PlaybackState newState, juce::N
         previewSource.setNextReadPosition (loopRange.startSample);
 
     previewState = newState;
+    audioThreadEvents.wake();
     listeners.call ([newState] (ProcessorListener& l) { l.playBackStateChanged (newState); });
 }
 
@@ -311,6 +331,7 @@ void NewProjectAudioProcessor::clearRecordingBuffer()
     hasRecordedData = false;
     recordingStarted = false;
     clearNoticePending = true;
+    audioThreadEvents.wake();
     recordBuffer.clear();
 
     // A take that goes on must find room in the next block, not only after the next poll.

@@ -2,6 +2,7 @@
 #include "PluginIPM.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -12,7 +13,6 @@ namespace
 
 QuorvantelConnectionServer::QuorvantelConnectionServer (PluginIPM& owner) : link (owner)
 {
-    startTimer (sweepIntervalMs);
 }
 
 QuorvantelConnectionServer::~QuorvantelConnectionServer()
@@ -36,6 +36,13 @@ juce::InterprocessConnection* QuorvantelConnectionServer::createConnectionObject
 
     DaemonConnection::Verifier& verifier = *this;
     unverified.push_back (std::make_unique<DaemonConnection> (verifier, IInterProcessManager::magicNumber));
+
+    // The sweep runs only while someone waits. Started under the lock, so a sweep that finds the
+    // list empty cannot stop it after this; started only once, so that newcomers cannot put off
+    // the sweep that makes room for the daemon.
+    if (! std::exchange (sweeping, true))
+        startTimer (sweepIntervalMs);
+
     return unverified.back().get();
 }
 
@@ -114,6 +121,12 @@ void QuorvantelConnectionServer::closeRejected (bool overdueToo)
             {
                 ++it;
             }
+        }
+
+        if (unverified.empty())
+        {
+            sweeping = false;
+            stopTimer();
         }
     }
 

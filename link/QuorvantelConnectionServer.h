@@ -39,6 +39,7 @@ private:
     // Connections waiting for their first frame; the server thread adds, the message thread removes.
     juce::CriticalSection unverifiedLock;
     std::vector<std::unique_ptr<DaemonConnection>> unverified;
+    bool sweeping = false;   // under unverifiedLock: whether the sweep's timer runs
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvantelConnectionServer)
     JUCE_DECLARE_NON_COPYABLE (QuorvantelConnectionServer)

@@ -9,9 +9,20 @@ AppRecordingPage::AppRecordingPage (NewProjectAudioProcessor& processor)
     addAndMakeVisible (nowListeningLabel);
     addAndMakeVisible (visualizer);
     addAndMakeVisible (appNameLabel);
+    visibilityChanged();
 }
 
 AppRecordingPage::~AppRecordingPage() = default;
+
+void AppRecordingPage::visibilityChanged()
+{
+    // The picture ticks only while it can be seen: the page is hidden while the browser is the
+    // target.
+    if (isVisible())
+        visualizer.startTimer (PlaybackVisualizer::frameIntervalMs);
+    else
+        visualizer.stopTimer();
+}
 
 void AppRecordingPage::setCurrentApp (const DesktopAppInfo& app)
 {

@@ -17,6 +17,7 @@ public:
     void setCurrentApp (const DesktopAppInfo&);
 
     void lookAndFeelChanged() override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -57,7 +57,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     setAllLookAndFeels (this, &modernLnf);
     setLookAndFeel (&modernLnf);
 
-    startTimer (timerIntervalMs);
+    startTimer (onceASecondMs);
     settingsManager->dataTree.addListener (this);
 
     // A window made while a desktop application is the target shows that application; the
@@ -424,15 +424,14 @@ void NewProjectAudioProcessorEditor::resized()
 //==============================================================================
 void NewProjectAudioProcessorEditor::timerCallback()
 {
-    if (tickCounter >= 1000 / timerIntervalMs)
-    {
-        updateCheck.onceASecond();
-        tickCounter = 0;
-        pollVideoTime();
-    }
+    updateCheck.onceASecond();
+    pollVideoTime();
+}
 
-    ++tickCounter;
+bool NewProjectAudioProcessorEditor::followPreviewPosition()
+{
     showPreviewPosition();
+    return audioProcessor.isRecording.load() || audioProcessor.previewState.load() == PlaybackState::playing;
 }
 
 void NewProjectAudioProcessorEditor::showPreviewPosition()
@@ -455,12 +454,15 @@ void NewProjectAudioProcessorEditor::seekPreview()
     const auto fraction = (float) (positionSlider.getValue() / positionSlider.getMaximum());
     const auto length = juce::jmin (audioProcessor.getRecordedLength(), audioProcessor.previewSource.getTotalLength());
     audioProcessor.setPreviewPosition ((juce::int64) ((float) length * fraction));
+    waveform.followProcessor();
 }
 
 void NewProjectAudioProcessorEditor::setLoopRange()
 {
     const auto maximum = rangeSlider.getMaximum();
     audioProcessor.setTrimRange ((float) (rangeSlider.getMinValue() / maximum), (float) (rangeSlider.getMaxValue() / maximum));
+    positionFollower.wake();
+    waveform.followProcessor();
     waveform.repaint();
 }
 
@@ -496,6 +498,8 @@ void NewProjectAudioProcessorEditor::saveRecording()
 //==============================================================================
 void NewProjectAudioProcessorEditor::playBackStateChanged (PlaybackState state)
 {
+    positionFollower.wake();
+
     switch (state)
     {
         case PlaybackState::idle:
@@ -521,6 +525,8 @@ void NewProjectAudioProcessorEditor::playBackStateChanged (PlaybackState state)
 
 void NewProjectAudioProcessorEditor::recordingStateChanged (RecordingState state)
 {
+    positionFollower.wake();
+
     if (state == RecordingState::recording)
     {
         playPauseButton.setEnabled (false);
@@ -551,6 +557,8 @@ void NewProjectAudioProcessorEditor::recordingStateChanged (RecordingState state
 
 void NewProjectAudioProcessorEditor::recordingDataAvailable (bool available)
 {
+    positionFollower.wake();
+
     if (available && audioProcessor.recordingState == RecordingState::recording)
     {
         playPauseButton.setEnabled (false);

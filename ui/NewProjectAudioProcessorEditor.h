@@ -60,7 +60,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    static constexpr int timerIntervalMs = 33;
+    static constexpr int timerIntervalMs = 33, onceASecondMs = 1000;
     static constexpr int minimumWidth = 200, minimumHeight = 150;
 
     //==============================================================================
@@ -93,8 +93,11 @@ public:
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
 
     juce::Rectangle<int> transportPanel;
-    int tickCounter = 0;
     UpdateCheck updateCheck { *settingsManager };
+
+    /** Shows the preview's position on its slider, every frame while the preview plays or a take
+        runs; anything else that moves it wakes it for one frame. */
+    PeriodicCallback positionFollower { timerIntervalMs, [this] { return followPreviewPosition(); } };
 
 private:
     void timerCallback() override;
@@ -118,6 +121,7 @@ private:
     void chooseCaptureTarget (int id, const DesktopAppInfo&);
     void pollVideoTime();
     void showPreviewPosition();
+    bool followPreviewPosition();
     void seekPreview();
     void setLoopRange();
     void resetRangeThumbs();

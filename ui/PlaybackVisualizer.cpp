@@ -7,7 +7,7 @@
 PlaybackVisualizer::PlaybackVisualizer (NewProjectAudioProcessor& processorToUse)
     : processor (processorToUse)
 {
-    startTimer (33);
+    startTimer (frameIntervalMs);
 }
 
 PlaybackVisualizer::~PlaybackVisualizer()

@@ -15,6 +15,9 @@ class PlaybackVisualizer : public juce::Component,
                            public juce::Timer
 {
 public:
+    /** The tick, started at construction. */
+    static constexpr int frameIntervalMs = 33;
+
     explicit PlaybackVisualizer (NewProjectAudioProcessor&);
     ~PlaybackVisualizer() override;
 

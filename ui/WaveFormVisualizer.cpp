@@ -34,6 +34,15 @@ bool WaveFormVisualizer::holdsRecording() const noexcept
 
 void WaveFormVisualizer::timerCallback()
 {
+    followProcessor();
+
+    // Only a take or a playing preview move anything between the processor's notices.
+    if (! processor.isRecording.load() && processor.previewState.load() != NewProjectAudioProcessor::PlaybackState::playing)
+        stopTimer();
+}
+
+void WaveFormVisualizer::followProcessor()
+{
     const auto recorded = processor.getRecordedLength();
     const auto fraction = (float) ((double) processor.getPreviewPosition() / (double) juce::jmax ((juce::int64) 1, recorded));
 
@@ -46,10 +55,19 @@ void WaveFormVisualizer::timerCallback()
     repaint();
 }
 
-void WaveFormVisualizer::playBackStateChanged (NewProjectAudioProcessor::PlaybackState state)
+void WaveFormVisualizer::playBackStateChanged (NewProjectAudioProcessor::PlaybackState)
 {
-    if (state == NewProjectAudioProcessor::PlaybackState::playing)
-        startTimer (tickMilliseconds);
+    startTimer (tickMilliseconds);
+}
+
+void WaveFormVisualizer::recordingStateChanged (NewProjectAudioProcessor::RecordingState)
+{
+    startTimer (tickMilliseconds);
+}
+
+void WaveFormVisualizer::recordingDataAvailable (bool)
+{
+    startTimer (tickMilliseconds);
 }
 
 void WaveFormVisualizer::lookAndFeelChanged()

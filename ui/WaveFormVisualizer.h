@@ -34,11 +34,19 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
 
-    /** Follows the preview's read position. */
+    /** Follows the preview's read position and the recording's length; stops once neither a
+        take nor the preview runs. */
     void timerCallback() override;
 
-    /** Restarts the tick when the preview starts playing, so the play head moves in step. */
+    /** Redraws if the recording or the preview's position changed since the last paint: after a
+        seek or a trim made elsewhere. */
+    void followProcessor();
+
+    /** Each of the processor's notices starts the tick again: the play head moves in step
+        with a playing preview, a take grows, and a stop, rewind or clear shows at once. */
     void playBackStateChanged (NewProjectAudioProcessor::PlaybackState) override;
+    void recordingStateChanged (NewProjectAudioProcessor::RecordingState) override;
+    void recordingDataAvailable (bool) override;
 
 private:
     bool holdsRecording() const noexcept;

@@ -25,13 +25,32 @@ namespace
 
     juce::File statOf (pid_t pid)     { return juce::File ("/proc/" + juce::String (pid) + "/stat"); }
 
-    /** Each thread's CPU time so far, by thread name and id. */
-    std::map<juce::String, double> threadSeconds (pid_t pid)
+    /** How often a thread has gone to sleep so far: its wake-ups, whatever the machine's load. */
+    double sleeps (const juce::File& statusFile)
     {
-        std::map<juce::String, double> result;
+        juce::StringArray lines;
+        lines.addLines (statusFile.loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                return line.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+
+        return 0.0;
+    }
+
+    struct ThreadUse
+    {
+        double seconds = 0.0, wakeUps = 0.0;
+    };
+
+    /** Each thread's CPU time and wake-ups so far, by thread name and id. */
+    std::map<juce::String, ThreadUse> threadUse (pid_t pid)
+    {
+        std::map<juce::String, ThreadUse> result;
 
         for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
-            result[task.getChildFile ("comm").loadFileAsString().trim() + " " + task.getFileName()] = cpuSeconds (task.getChildFile ("stat"));
+            result[task.getChildFile ("comm").loadFileAsString().trim() + " " + task.getFileName()]
+                = { cpuSeconds (task.getChildFile ("stat")), sleeps (task.getChildFile ("status")) };
 
         return result;
     }
@@ -61,7 +80,7 @@ static void AppIdleCpu (benchmark::State& state)
         const pid_t pids[] = { app.app->getPid(), web, daemon };
 
         double before[3], after[3];
-        const auto threadsBefore = threadSeconds (pids[0]);
+        const auto threadsBefore = threadUse (pids[0]);
 
         for (int i = 0; i < 3; ++i)
             before[i] = cpuSeconds (statOf (pids[i]));
@@ -72,10 +91,22 @@ static void AppIdleCpu (benchmark::State& state)
         for (int i = 0; i < 3; ++i)
             after[i] = cpuSeconds (statOf (pids[i]));
 
-        // Where the application's share goes, thread by thread.
-        for (const auto& [thread, total] : threadSeconds (pids[0]))
-            if (const auto share = 100.0 * (total - threadsBefore.count (thread) * threadsBefore.at (thread)) / seconds; share >= 0.1)
-                std::cout << "  app thread " << thread << ": " << share << " %" << std::endl;
+        // Where the application's share goes, thread by thread, and how often each thread wakes:
+        // the wake-ups do not depend on how loaded the machine is.
+        double wakeUpsPerSecond = 0.0;
+
+        for (const auto& [thread, use] : threadUse (pids[0]))
+        {
+            const auto start = threadsBefore.count (thread) != 0 ? threadsBefore.at (thread) : ThreadUse {};
+            const auto share = 100.0 * (use.seconds - start.seconds) / seconds;
+            const auto wakeUps = (use.wakeUps - start.wakeUps) / seconds;
+            wakeUpsPerSecond += wakeUps;
+
+            if (share >= 0.1 || wakeUps >= 1.0)
+                std::cout << "  app thread " << thread << ": " << share << " %, " << wakeUps << " wake-ups/s" << std::endl;
+        }
+
+        state.counters["appWakeUpsPerSecond"] = wakeUpsPerSecond;
 
         const char* names[] = { "app", "webProcess", "daemon" };
 

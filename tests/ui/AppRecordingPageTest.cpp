@@ -265,3 +265,16 @@ TEST (PlaybackVisualizer, ItsCopyFollowsTheProcessorsBlockSize)
     EXPECT_EQ (rig.visualizer.getBuffer().getNumChannels(), 1);
     EXPECT_EQ (runsInRow (shot, 100), 128);
 }
+
+TEST (AppRecordingPage, ItsPictureTicksOnlyWhileThePageShows)
+{
+    PageRig rig;
+    auto& visualizer = rig.page.getVisualizer();
+    EXPECT_FALSE (visualizer.isTimerRunning());
+
+    rig.page.setVisible (true);
+    EXPECT_TRUE (visualizer.isTimerRunning());
+
+    rig.page.setVisible (false);
+    EXPECT_FALSE (visualizer.isTimerRunning());
+}

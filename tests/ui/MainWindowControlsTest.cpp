@@ -307,6 +307,9 @@ TEST (MainWindowTransport, PositionDisplayShowsThePreviewAndAPausedPreviewStaysP
     auto& editor = *window.editor;
     const auto length = window.length();
 
+    // The display follows a playing preview frame by frame (the rig moves it instead of a device).
+    window.rig.processor->setPlaybackState (NewProjectAudioProcessor::PlaybackState::playing, juce::sendNotification);
+
     for (const auto frame : { (juce::int64) 0, (juce::int64) 12345, length / 3, length })
     {
         window.rig.processor->setPreviewPosition (frame);
@@ -320,6 +323,11 @@ TEST (MainWindowTransport, PositionDisplayShowsThePreviewAndAPausedPreviewStaysP
     window.rig.processor->setPreviewPosition (33333);
     window.rig.pump (700);
     EXPECT_EQ (window.position(), 33333);
+
+    // With nothing running, a stop's rewind still shows.
+    window.rig.processor->setPlaybackState (NewProjectAudioProcessor::PlaybackState::stopped, juce::sendNotification);
+    window.rig.pump (100);
+    EXPECT_EQ (editor.positionSlider.getValue(), 0.0);
 }
 
 TEST (MainWindowTransport, RangeSliderSetsTheTrimRange)

@@ -50,7 +50,8 @@ TEST (PluginHolder, SavedInputChannelsAreDroppedAndInputIsUnmuted)
     EXPECT_EQ (prepared->getStringAttribute ("audioOutputDeviceName"), "default");
 
     {
-        juce::StandalonePluginHolder holder (&settings, false);
+        // As the window builds it: the setup it prefers names the block size.
+        juce::StandalonePluginHolder holder (&settings, false, {}, &CustomStandaloneFilterWindow::getPreferredDeviceSetup());
 
         EXPECT_FALSE ((bool) holder.getMuteInputValue().getValue());
         EXPECT_EQ (holder.getNumInputChannels(), 0);
@@ -60,6 +61,7 @@ TEST (PluginHolder, SavedInputChannelsAreDroppedAndInputIsUnmuted)
         ASSERT_NE (device, nullptr) << "the private sound server should give ALSA a default device";
         EXPECT_TRUE (device->getActiveInputChannels().isZero());
         EXPECT_GT (device->getActiveOutputChannels().countNumberOfSetBits(), 0);
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), CustomStandaloneFilterWindow::bufferSizeFrames);
     }
 
     // The holder saved its state on the way out: still no input channels, still unmuted.

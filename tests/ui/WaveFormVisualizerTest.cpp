@@ -156,6 +156,32 @@ TEST (WaveFormVisualizer, ThePlayHeadFollowsThePreviewPositionOnEachTick)
     EXPECT_FALSE (anyColumn (image, 10, 202, 800, isWhitish));
 }
 
+TEST (WaveFormVisualizer, TicksOnlyWhileATakeOrThePreviewRunsAndShowsASeekMadeElsewhere)
+{
+    using State = NewProjectAudioProcessor::PlaybackState;
+    WaveformRig rig;
+    rig.record (48000, [] (juce::int64) { return 0.0f; });
+
+    // The stopped take's notice started the tick; with nothing running the tick ends.
+    rig.view.timerCallback();
+    EXPECT_FALSE (rig.view.isTimerRunning());
+
+    rig.processor.setPlaybackState (State::playing, juce::sendNotification);
+    rig.view.timerCallback();
+    EXPECT_TRUE (rig.view.isTimerRunning());
+
+    rig.processor.setPlaybackState (State::paused, juce::sendNotification);
+    rig.view.timerCallback();
+    EXPECT_FALSE (rig.view.isTimerRunning());
+
+    // A seek while paused comes from the window, which tells the view.
+    rig.processor.setPreviewPosition (12000);
+    rig.view.followProcessor();
+    const auto image = probe::snapshot (rig.view);
+    EXPECT_TRUE (isWhitish (image.getPixelAt (199, 10)) && isWhitish (image.getPixelAt (200, 10)));
+    EXPECT_FALSE (rig.view.isTimerRunning());
+}
+
 TEST (WaveFormVisualizer, ATakeInProgressGrowsFromTheLeftAcrossThePreparedRoomWithoutPlayHead)
 {
     WaveformRig rig;
