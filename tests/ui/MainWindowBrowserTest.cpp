@@ -83,12 +83,21 @@ namespace
         }
 
         /** Connects a test peer as the daemon connects, and waits until the program has linked it. */
-        bool connectDaemon()
+        ::testing::AssertionResult connectDaemon()
         {
+            if (! rig.processor->daemonLaunched)
+                return ::testing::AssertionFailure() << "the program does not listen on " << rig.port;
+
             daemon = RawLinkPeer::connectTo (rig.port);
 
-            return daemon != nullptr && daemon->sendMessage ("daemon", 2)
-                   && pumpMessagesUntil ([this] { return rig.processor->ipm->isConnected(); }, linkTimeoutMs);
+            if (daemon == nullptr || ! daemon->sendMessage ("daemon", 2))
+                return ::testing::AssertionFailure() << "no connection to " << rig.port;
+
+            if (pumpMessagesUntil ([this] { return rig.processor->ipm->isConnected(); }, linkTimeoutMs))
+                return ::testing::AssertionSuccess();
+
+            return ::testing::AssertionFailure() << "not linked; the program "
+                                                 << (daemon->waitForClose (100) ? "closed the connection" : "kept the connection");
         }
 
         /** Takes in what the program has sent to the peer. */
@@ -132,7 +141,21 @@ namespace
             return pids;
         }
 
-        ProcessorRig rig { ProcessorRig::Options { juce::File ("/bin/true"), 0, {}, {} } };
+        /** A processor that listens: the free port it is given may be taken by another program
+            before it binds it. */
+        static std::unique_ptr<ProcessorRig> makeListeningRig()
+        {
+            for (int attempt = 1;; ++attempt)
+            {
+                auto made = std::make_unique<ProcessorRig> (ProcessorRig::Options { juce::File ("/bin/true"), 0, {}, {} });
+
+                if (made->processor->daemonLaunched || attempt == 5)
+                    return made;
+            }
+        }
+
+        std::unique_ptr<ProcessorRig> listeningRig = makeListeningRig();
+        ProcessorRig& rig = *listeningRig;
         ScopedEnvironment home { viewHome() };
         LocalHttpServer http;
         LoadCounter loadCounter;
@@ -256,7 +279,9 @@ TEST_F (MainWindowOnDisplay, TheLinkResetsTheTargetToTheBrowserASecondAfterItCom
         }
 
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! w.pidsSent (MessageID::startCaptureRequest).empty(); }, linkTimeoutMs)) << c.name;
-        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - linkedAt, linkSettleDelayMs - 10) << c.name;
+        // JUCE's timer thread may fire a new timer up to about 100 ms early: it counts the time
+        // since it last woke, which it waits for at most that long.
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - linkedAt, linkSettleDelayMs - 150) << c.name;
 
         EXPECT_EQ (w.pidsSent (MessageID::startCaptureRequest), std::vector<int> { pid }) << c.name;
         EXPECT_EQ (processor.targetPID, pid) << c.name;
@@ -316,6 +341,34 @@ TEST_F (MainWindowOnDisplay, ADeviceChangeNamesTheBrowsersCurrentProcessOrTheApp
     }
 }
 
+// On a watch page the window reads the main video's time once a second and keeps its whole
+// seconds; a page without that player reads as 0.
+TEST_F (MainWindowOnDisplay, AWatchPagesVideoTimeIsReadOnceASecond)
+{
+    struct Case { const char* name; const char* body; int expected; };
+
+    const auto* player = "<video class=\"html5-main-video\" src=\"/tone.wav\"></video><script>"
+                         "const v = document.querySelector('video');"
+                         "v.addEventListener('loadedmetadata', () => { v.currentTime = 12.9; });</script>";
+
+    for (const auto& c : { Case { "player at 12.9 s", player, 12 },
+                           Case { "no player", "no player here", 0 } })
+    {
+        WindowOnDisplay w;
+        w.http.serve ("/tone.wav", makeToneWav (440.0, 20.0), "audio/wav");
+        w.http.serve ("/www.youtube.com/watch", juce::String ("<html><body>") + c.body + "</body></html>", "text/html");
+        w.rig.processor->videoTimeSeconds = 7;
+
+        // The window opens the page where the video stood: the address gains that time.
+        const auto page = w.url ("/www.youtube.com/watch?v=abc");
+        ASSERT_TRUE (w.open (page)) << c.name;
+        EXPECT_EQ (w.editor->searchBox.urlLabel.getText(), page + "&t=7") << c.name;
+        EXPECT_EQ (w.rig.processor->currentUrl, page) << c.name;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return w.rig.processor->videoTimeSeconds == c.expected; }, pageTimeoutMs))
+            << c.name << ": " << w.rig.processor->videoTimeSeconds;
+    }
+}
+
 namespace
 {
     /** The page's video as a script reads it: whether it is paused and where it plays. */
@@ -340,13 +393,19 @@ namespace
     }
 
     /** True once the video plays and has moved on from the time (the page loops it). */
-    bool videoPlaysOnFrom (KVWebViewer& viewer, double time)
+    ::testing::AssertionResult videoPlaysOnFrom (KVWebViewer& viewer, double time)
     {
-        return pumpMessagesUntil ([&]
-        {
-            const auto video = readVideo (viewer);
-            return video.answered && ! video.paused && std::abs (video.time - time) > 0.5;
-        }, pageTimeoutMs);
+        VideoState video;
+
+        if (pumpMessagesUntil ([&]
+            {
+                video = readVideo (viewer);
+                return video.answered && ! video.paused && std::abs (video.time - time) > 0.5;
+            }, pageTimeoutMs))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "video answered " << video.answered << ", paused " << video.paused
+                                             << ", at " << video.time << " s from " << time << " s";
     }
 }
 
