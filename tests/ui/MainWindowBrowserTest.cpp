@@ -392,7 +392,7 @@ namespace
         return *state;
     }
 
-    /** True once the video plays and has moved on from the time (the page loops it). */
+    /** True once the video plays and has moved on from the time. */
     ::testing::AssertionResult videoPlaysOnFrom (KVWebViewer& viewer, double time)
     {
         VideoState video;
@@ -420,8 +420,10 @@ TEST_F (MainWindowOnDisplay, TheEndOfATakePausesThePagesMediaOnlyWhenTheSettingI
         ScopedEnvironment soundEnvironment (server.getClientEnvironment());
 
         WindowOnDisplay w;
-        w.http.serve ("/tone.wav", makeToneWav (440.0, 10.0), "audio/wav");
-        w.http.serve ("/video.html", juce::String ("<html><body><video autoplay loop src=\"/tone.wav\"></video></body></html>"), "text/html");
+        // Long enough that the video never ends during the test (restarting a loop over the
+        // test's HTTP server was seen to stall), and small at 8 kHz in one channel.
+        w.http.serve ("/tone.wav", makeToneWav (440.0, 600.0, 8000.0, 1), "audio/wav");
+        w.http.serve ("/video.html", juce::String ("<html><body><video autoplay src=\"/tone.wav\"></video></body></html>"), "text/html");
         w.rig.processor->settingsManager->setProperty (SettingsManager::settingsSection, "stopPlaybackOnRecordStop", stopPlayback);
         w.rig.prepare();
         w.rig.connectCapture();
