@@ -1,63 +1,70 @@
 #include "PeakMeasure.h"
 
 #include <algorithm>
-#include <cmath>
-
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
-    // One loop for both: with Copy false the stores are compiled out.
+    constexpr uint32_t magnitudeMask = 0x7fffffffu;
+    constexpr uint32_t infinityBits = 0x7f800000u;
+
+   #if defined (__x86_64__) && defined (__OPTIMIZE__) && ! defined (__SANITIZE_ADDRESS__)
+    // The widest vectors the processor has, chosen once when the program loads.
+    #define QV_PEAK_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+   #else
+    #define QV_PEAK_CLONES
+   #endif
+
+    // The magnitudes of finite floats order like their bit patterns as unsigned integers, and an
+    // integer maximum can be taken in any order, so this loop vectorises to the full vector width
+    // (a float maximum cannot be reordered because of NaN). With Copy false the stores are
+    // compiled out.
     template <bool Copy>
-    float measure (float* dest, const float* source, int numSamples) noexcept
+    inline uint32_t largestMagnitudeBits (float* dest, const float* source, int numSamples) noexcept
     {
-        int i = 0;
-        float peak = 0.0f;
+        uint32_t largest = 0;
 
-       #if defined (__SSE2__)
-        const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        auto peakA = _mm_setzero_ps(), peakB = _mm_setzero_ps();
-
-        for (; i + 8 <= numSamples; i += 8)
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto a = _mm_loadu_ps (source + i);
-            const auto b = _mm_loadu_ps (source + i + 4);
+            uint32_t bits;
+            std::memcpy (&bits, source + i, sizeof (bits));
 
             if constexpr (Copy)
-            {
-                _mm_storeu_ps (dest + i, a);
-                _mm_storeu_ps (dest + i + 4, b);
-            }
+                std::memcpy (dest + i, &bits, sizeof (bits));
 
-            peakA = _mm_max_ps (peakA, _mm_and_ps (a, absMask));
-            peakB = _mm_max_ps (peakB, _mm_and_ps (b, absMask));
+            largest = std::max (largest, bits & magnitudeMask);
         }
 
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, _mm_max_ps (peakA, peakB));
-        peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-       #endif
+        return largest;
+    }
 
-        for (; i < numSamples; ++i)
-        {
-            if constexpr (Copy)
-                dest[i] = source[i];
+    QV_PEAK_CLONES uint32_t copyMeasuring (float* dest, const float* source, int numSamples) noexcept
+    {
+        return largestMagnitudeBits<true> (dest, source, numSamples);
+    }
 
-            peak = std::max (peak, std::abs (source[i]));
-        }
+    QV_PEAK_CLONES uint32_t measuring (const float* source, int numSamples) noexcept
+    {
+        return largestMagnitudeBits<false> (nullptr, source, numSamples);
+    }
 
+    // A NaN counts as an infinite peak: the audio is broken, and that must not read as silence.
+    float asPeak (uint32_t bits) noexcept
+    {
+        bits = std::min (bits, infinityBits);
+        float peak;
+        std::memcpy (&peak, &bits, sizeof (peak));
         return peak;
     }
 }
 
 float PeakMeasure::copy (float* dest, const float* source, int numSamples) noexcept
 {
-    return measure<true> (dest, source, numSamples);
+    return asPeak (copyMeasuring (dest, source, numSamples));
 }
 
 float PeakMeasure::of (const float* source, int numSamples) noexcept
 {
-    return measure<false> (nullptr, source, numSamples);
+    return asPeak (measuring (source, numSamples));
 }

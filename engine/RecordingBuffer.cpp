@@ -1,26 +1,51 @@
 #include "RecordingBuffer.h"
+#include "AsymmetricFence.h"
 #include "PeakMeasure.h"
+
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 
 struct RecordingBuffer::Chunk
 {
     // Zeroed by writing, not by calloc: the pages are then committed here on the message thread,
-    // and the audio thread's first write into them does not fault.
+    // and the audio thread's first write into them does not fault. A stereo chunk is exactly one
+    // huge page where the system grants them: the audio thread then walks the page tables once
+    // per chunk instead of once for every 4 KB of each channel, and making the chunk faults once.
     explicit Chunk (int channels)
         : numChannels (channels),
-          samples ((size_t) channels * (size_t) framesPerChunk)
+          numBytes (roundedUpToHugePages ((size_t) channels * (size_t) framesPerChunk * sizeof (float))),
+          samples (static_cast<float*> (std::aligned_alloc (hugePageBytes, numBytes)))
     {
+        if (samples == nullptr)
+            throw std::bad_alloc();
+
+        madvise (samples.get(), numBytes, MADV_HUGEPAGE);
         juce::FloatVectorOperations::clear (samples.get(), channels * framesPerChunk);
     }
 
     float* channel (int index) const noexcept    { return samples.get() + (size_t) index * (size_t) framesPerChunk; }
 
+    static constexpr size_t hugePageBytes = size_t (2) << 20;
+
+    static constexpr size_t roundedUpToHugePages (size_t bytes) noexcept
+    {
+        return (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    }
+
+    struct Free
+    {
+        void operator() (float* p) const noexcept    { std::free (p); }
+    };
+
     const int numChannels;
-    juce::HeapBlock<float> samples;
+    const size_t numBytes;
+    const std::unique_ptr<float, Free> samples;
 };
 
-// Marks an append or a read in progress, so that a clear keeps the chunks it retires alive.
-// Sequentially consistent on both sides: a clear that sees no access after emptying the table
-// knows that any later access finds the table empty.
+// Marks a read in progress, so that a clear keeps the chunks it retires alive. Sequentially
+// consistent on both sides: a clear that sees no read after emptying the table knows that any
+// later read finds the table empty.
 class RecordingBuffer::ScopedAccess
 {
 public:
@@ -94,7 +119,10 @@ juce::int64 RecordingBuffer::takeDroppedFrames() noexcept
 
 void RecordingBuffer::freeRetiredChunks()
 {
-    if (accessesInProgress.load() == 0)
+    // The fence pairs with the one an append makes after raising its flag: either the append
+    // finds the table emptied, or its flag is seen here.
+    if (! retiredChunks.empty() && AsymmetricFence::heavy()
+         && accessesInProgress.load() == 0 && ! appending.load (std::memory_order_acquire))
         retiredChunks.clear();
 }
 
@@ -138,7 +166,9 @@ bool RecordingBuffer::beginAppend (int numFrames) noexcept
     const auto word = lengthAndGeneration.load (std::memory_order_relaxed);
     const auto start = (word >> lengthBits) == current ? (juce::int64) (word & lengthMask) : 0;
 
-    ++accessesInProgress;
+    // Raised before the table is looked at, so a clear keeps the chunks this block may pick up.
+    appending.store (true, std::memory_order_relaxed);
+    AsymmetricFence::light();
 
     if (start + numFrames > getCapacity())
     {
@@ -146,7 +176,7 @@ bool RecordingBuffer::beginAppend (int numFrames) noexcept
         if (generation.load() == current)
             framesDropped.fetch_add (numFrames, std::memory_order_relaxed);
 
-        --accessesInProgress;
+        appending.store (false, std::memory_order_release);
         return false;
     }
 
@@ -206,7 +236,7 @@ bool RecordingBuffer::endAppend() noexcept
                 __builtin_prefetch (chunk->channel (ch) + offset + i, 1, 3);
     });
 
-    --accessesInProgress;
+    appending.store (false, std::memory_order_release);
 
     return appendStart == 0;
 }

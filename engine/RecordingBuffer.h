@@ -16,14 +16,16 @@
     The writer never allocates, locks or waits.
 
     Clearing takes the chunks out of the table at once, but frees them only when no append or
-    read is in progress, because the audio thread may have picked a chunk up just before. Every
+    read is in progress, because the audio thread may have picked a chunk up just before. An
+    append marks itself with a plain flag and no locked instruction: the clear pays for the fence
+    both sides need (AsymmetricFence). Every
     clear starts a new generation; a length published for an older generation reads as 0, so an
     append that raced a clear is dropped instead of landing in the new recording.
 */
 class RecordingBuffer
 {
 public:
-    static constexpr int framesPerChunk = 1 << 16;
+    static constexpr int framesPerChunk = 1 << 18;
     static constexpr int maxChunks = 1 << 14;
 
     explicit RecordingBuffer (int numChannels = 2);
@@ -96,10 +98,14 @@ private:
     std::unique_ptr<std::atomic<Chunk*>[]> table;
     std::atomic<int> numChunks { 0 };
     std::atomic<juce::uint64> generation { 0 };             // written by clears only
-    std::atomic<juce::uint64> lengthAndGeneration { 0 };    // written by the audio thread only
-    mutable std::atomic<int> accessesInProgress { 0 };
-    std::atomic<juce::int64> framesDropped { 0 };
+    mutable std::atomic<int> accessesInProgress { 0 };     // reads
     std::atomic<int> numChannels;
+
+    // Written by the audio thread on every block, on cache lines of their own: its stores do not
+    // take the lines the message thread writes away from it, and back.
+    alignas (64) std::atomic<juce::uint64> lengthAndGeneration { 0 };
+    std::atomic<juce::int64> framesDropped { 0 };
+    std::atomic<bool> appending { false };
 
     // Audio thread only: the block between beginAppend and endAppend.
     juce::uint64 appendGeneration = 0;
@@ -107,7 +113,7 @@ private:
     int appendFrames = 0;
 
     // Message thread only.
-    std::vector<std::unique_ptr<Chunk>> ownedChunks, retiredChunks;
+    alignas (64) std::vector<std::unique_ptr<Chunk>> ownedChunks, retiredChunks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingBuffer)
 };

@@ -1,5 +1,7 @@
 #include "RecordingWavWriter.h"
 
+#include <FileMover.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,11 @@ juce::Result RecordingWavWriter::write (const RecordingBuffer& recording, juce::
     if (target.isDirectory())
         return juce::Result::fail (target.getFullPathName() + " is a folder.");
 
+    // An existing file is replaced because the caller chose its name to replace it; a name that
+    // was free now is one nobody else may take meanwhile: a file that appears under it (another
+    // program's, or another save's) is kept and this write fails.
+    const auto replacing = target.exists();
+
     removeStaleTemporaryFiles (target.getParentDirectory());
 
     const auto temporary = temporaryFileFor (target);
@@ -41,13 +48,26 @@ juce::Result RecordingWavWriter::write (const RecordingBuffer& recording, juce::
     if (result.wasOk())
         result = syncToDisk (temporary);
 
-    if (result.wasOk() && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        result = juce::Result::fail ("The file could not be moved into place: " + juce::String (std::strerror (errno)));
+    if (result.wasOk())
+        result = moveIntoPlace (temporary, target, replacing);
 
     if (result.failed())
         temporary.deleteFile();
 
     return result;
+}
+
+juce::Result RecordingWavWriter::moveIntoPlace (const juce::File& temporary, const juce::File& target, bool replacing)
+{
+    const auto reason = replacing ? (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0 ? 0 : errno)
+                                  : FileMover::moveWithoutReplacing (temporary, target);
+
+    if (reason == 0)
+        return juce::Result::ok();
+
+    return juce::Result::fail ("The file could not be moved into place: "
+                               + (reason == EEXIST ? "another file named " + target.getFileName() + " was created meanwhile."
+                                                   : juce::String (std::strerror (reason))));
 }
 
 // ".<target name>.<process id>.<random>" + temporarySuffix, beside the target.

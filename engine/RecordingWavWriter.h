@@ -7,9 +7,10 @@
 /*  Writes a range of the recording as a 32-bit floating-point WAV file.
 
     The file is written to a temporary file in the target's folder, closed, read back and checked,
-    and only then renamed over the target in one step: a reader of the target never sees a
+    and only then renamed to the target in one step: a reader of the target never sees a
     half-written file, saving twice to one path replaces the file, and a failed write leaves an
-    existing file untouched.
+    existing file untouched. A target that did not exist when the write began is never replaced:
+    a file created there meanwhile stays, and the write fails.
 
     Temporary files are hidden, carry the writing process's id and end in temporarySuffix, never
     in ".wav", so they are not counted as samples. A writer that was killed leaves its temporary
@@ -28,6 +29,7 @@ public:
 
 private:
     static juce::File temporaryFileFor (const juce::File& target);
+    static juce::Result moveIntoPlace (const juce::File& temporary, const juce::File& target, bool replacing);
     static void removeStaleTemporaryFiles (const juce::File& folder);
     static juce::Result writeFrames (const RecordingBuffer&, juce::int64 startFrame, juce::int64 numFrames,
                                      double sampleRate, const juce::File& file);

@@ -7,6 +7,9 @@ using SharedCaptureLayout::Ring;
 SharedMemoryReader::SharedMemoryReader (const juce::String& bufferName)
     : region (SharedCaptureLayout::posixName (bufferName), SharedCaptureLayout::objectSize)
 {
+    // Made on the message thread: the audio thread's first lap around the ring then finds every
+    // page of it mapped, where it would otherwise fault on each new page.
+    region.populate ((size_t) (SharedCaptureLayout::descOffset + SharedCaptureLayout::descBytes));
 }
 
 bool SharedMemoryReader::readyToBeReadFrom()

@@ -1,5 +1,6 @@
 #include "SharedMemoryRegion.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -48,6 +49,21 @@ SharedMemoryRegion::~SharedMemoryRegion()
 
     if (descriptor >= 0)
         close (descriptor);
+}
+
+void SharedMemoryRegion::populate (size_t numBytes) const noexcept
+{
+    numBytes = std::min (numBytes, size);
+
+    if (data == nullptr || numBytes == 0 || madvise (data, numBytes, MADV_POPULATE_READ) == 0)
+        return;
+
+    // A kernel older than 5.14 has no populate advice: reading one byte of each page does the same.
+    const auto pageSize = (size_t) sysconf (_SC_PAGESIZE);
+    const auto* bytes = static_cast<const volatile char*> (data);
+
+    for (size_t offset = 0; offset < numBytes; offset += pageSize)
+        (void) bytes[offset];
 }
 
 void SharedMemoryRegion::removeName() const

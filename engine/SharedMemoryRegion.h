@@ -23,6 +23,11 @@ public:
     /** True when this region created the object rather than opened an existing one. */
     bool createdObject() const noexcept     { return created; }
 
+    /** Maps the pages of the first numBytes (up to the mapping's size) into this process now, so
+        that a real-time thread reading them later does not stop on a page fault at each new page.
+        Takes a few milliseconds for a few megabytes: call it where waiting is allowed. */
+    void populate (size_t numBytes) const noexcept;
+
     /** Removes the object's name, so the next opener gets a fresh object. Mappings stay valid. */
     void removeName() const;
 

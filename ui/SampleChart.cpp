@@ -2,15 +2,13 @@
 
 #include "PlayButton.h"
 
+#include <FileMover.h>
 #include <FileRevealer.h>
 #include <Palette.h>
 #include <TimeManager.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -153,27 +151,10 @@ void SampleChart::renameItem (TableItemButton& button, const juce::String& newNa
 
 bool SampleChart::moveWithoutReplacing (const juce::File& source, const juce::File& target)
 {
-    const auto sourcePath = source.getFullPathName();
-    const auto targetPath = target.getFullPathName();
-    const auto* from = sourcePath.toRawUTF8();
-    const auto* to = targetPath.toRawUTF8();
+    const auto reason = FileMover::moveWithoutReplacing (source, target);
 
-    // One atomic step that fails when the target exists (JUCE's move would delete it first).
-    auto moved = renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
-
-    // Where the file system cannot do that, a hard link fails the same way on an existing name.
-    if (! moved && errno == EINVAL && link (from, to) == 0)
-    {
-        moved = unlink (from) == 0;
-
-        if (! moved)
-            unlink (to);
-    }
-
-    if (moved)
+    if (reason == 0)
         return true;
-
-    const auto reason = errno;
 
     if (reason == EEXIST)
         alerts->sendAlert (AlertDispatcher::makeErrorAlert ("Could not rename " + source.getFileName() + ": "

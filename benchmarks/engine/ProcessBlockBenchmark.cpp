@@ -3,9 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
-
 #include <chrono>
+#include <numeric>
+#include <vector>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -66,17 +68,46 @@ namespace
 {
     constexpr int blockSize = 512;
     constexpr double sampleRate = 48000.0;
+    constexpr int blocksBetweenPolls = 256;
+    constexpr juce::int64 longestRecording = (juce::int64) sampleRate * 60;
 
-    double secondsSince (std::chrono::steady_clock::time_point start)
+    // The time of every block, kept so the median can be taken besides the mean: a few blocks in
+    // which another process took the core move the mean on a shared machine, not the median.
+    class BlockTimes
     {
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
+    public:
+        explicit BlockTimes (size_t numBlocks)      { seconds.reserve (numBlocks); }
+
+        void start()                                { begin = std::chrono::steady_clock::now(); }
+        void stop()                                 { seconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count()); }
+
+        double meanNs() const
+        {
+            return seconds.empty() ? 0.0 : 1.0e9 * std::accumulate (seconds.begin(), seconds.end(), 0.0) / (double) seconds.size();
+        }
+
+        double medianNs()
+        {
+            if (seconds.empty())
+                return 0.0;
+
+            const auto middle = seconds.begin() + (std::ptrdiff_t) (seconds.size() / 2);
+            std::nth_element (seconds.begin(), middle, seconds.end());
+            return 1.0e9 * *middle;
+        }
+
+    private:
+        std::chrono::steady_clock::time_point begin;
+        std::vector<double> seconds;
+    };
 }
 
 // processBlock for a 512-frame stereo block while capturing and recording, next to a plain copy
-// of the same block in the same run. "ratio" is processBlock time / copy time; "mallocs" and
-// "mutexLocks" count what processBlock allocated and locked over the run (the run fails unless
-// both are 0).
+// of the same block in the same run. "ratio" is processBlock time / copy time (means; the
+// median ratio beside it). "advancingRatio" compares processBlock with a second baseline, a plain
+// copy of the block into a destination that advances like the recording and is as large: what
+// writing a growing recording costs in memory traffic by itself. "mallocs" and "mutexLocks"
+// count what processBlock allocated and locked over the run (the run fails unless both are 0).
 static void ProcessBlockWhileRecording (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -93,39 +124,59 @@ static void ProcessBlockWhileRecording (benchmark::State& state)
     juce::AudioBuffer<float> output (2, blockSize), copy (2, blockSize);
     juce::MidiBuffer midi;
     std::vector<float> interleaved ((size_t) blockSize * 2, 0.25f);
-    double processSeconds = 0.0, copySeconds = 0.0;
+
+    // Zeroed here, so it is committed memory like the recording's prepared room.
+    const auto advancingFrames = (size_t) (longestRecording + blocksBetweenPolls * blockSize);
+    std::vector<float> advancing (2 * advancingFrames);
+    size_t advancingPosition = 0;
+
+    const auto numBlocks = (size_t) state.max_iterations;
+    BlockTimes processTimes (numBlocks), copyTimes (numBlocks), advancingTimes (numBlocks);
     int blocks = 0;
 
     for (auto _ : state)
     {
         writer.write (interleaved.data(), blockSize, 2);
 
-        auto start = std::chrono::steady_clock::now();
+        processTimes.start();
         insideProcessBlock = true;
         processor.processBlock (output, midi);
         insideProcessBlock = false;
-        processSeconds += secondsSince (start);
+        processTimes.stop();
 
-        start = std::chrono::steady_clock::now();
+        copyTimes.start();
         for (int ch = 0; ch < 2; ++ch)
             copy.copyFrom (ch, 0, output, ch, 0, blockSize);
         benchmark::DoNotOptimize (copy.getReadPointer (0));
-        copySeconds += secondsSince (start);
+        copyTimes.stop();
+
+        advancingTimes.start();
+        for (size_t ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::copy (advancing.data() + ch * advancingFrames + advancingPosition, output.getReadPointer ((int) ch), blockSize);
+        benchmark::DoNotOptimize (advancing.data());
+        advancingTimes.stop();
+        advancingPosition += blockSize;
 
         // The message thread's part, outside the timing: room ahead, and a fresh recording now
         // and then so memory stays bounded.
-        if (++blocks % 256 == 0)
+        if (++blocks % blocksBetweenPolls == 0)
         {
-            if (processor.getRecordedLength() > (juce::int64) sampleRate * 60)
+            if (processor.getRecordedLength() > longestRecording)
+            {
                 processor.clearRecordingBuffer();
+                advancingPosition = 0;
+            }
 
             processor.recordBuffer.prepareRoom ((juce::int64) sampleRate * 5);
         }
     }
 
-    state.counters["processBlockNs"] = 1.0e9 * processSeconds / (double) state.iterations();
-    state.counters["copyNs"] = 1.0e9 * copySeconds / (double) state.iterations();
-    state.counters["ratio"] = processSeconds / copySeconds;
+    state.counters["processBlockNs"] = processTimes.meanNs();
+    state.counters["copyNs"] = copyTimes.meanNs();
+    state.counters["advancingCopyNs"] = advancingTimes.meanNs();
+    state.counters["ratio"] = processTimes.meanNs() / copyTimes.meanNs();
+    state.counters["advancingRatio"] = processTimes.meanNs() / advancingTimes.meanNs();
+    state.counters["medianRatio"] = processTimes.medianNs() / copyTimes.medianNs();
     state.counters["mallocs"] = (double) allocations.load();
     state.counters["mutexLocks"] = (double) mutexLocks.load();
 

@@ -182,7 +182,7 @@ TEST (RecordingBufferConcurrency, ClearDuringATake)
     RecordingBuffer recording (2);
     RecordingAudioSource preview (recording);
     preview.setEndPosition (std::numeric_limits<juce::int64>::max());
-    recording.prepareRoom (chunk * 2);
+    recording.prepareRoom (chunk / 2);
 
     std::atomic<bool> keepGoing { true };
     std::atomic<int> appended { 0 };
@@ -206,7 +206,7 @@ TEST (RecordingBufferConcurrency, ClearDuringATake)
 
     for (int round = 0; round < 400; ++round)
     {
-        recording.prepareRoom (chunk * 2);
+        recording.prepareRoom (chunk / 2);
         std::this_thread::sleep_for (std::chrono::microseconds (200));
         recording.clear();
         EXPECT_LE (recording.getNumFrames(), recording.getCapacity() + 256);

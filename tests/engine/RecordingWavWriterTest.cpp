@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +41,21 @@ namespace
     };
 
     class WavContent : public ::testing::TestWithParam<RangeCase> {};
+
+    // A fresh folder, and a stereo recording to save into it.
+    struct FolderAndRecording
+    {
+        explicit FolderAndRecording (juce::int64 numFrames) : frames (numFrames)
+        {
+            EXPECT_TRUE (folder.createDirectory());
+            record (recording, frames);
+        }
+
+        juce::TemporaryFile folderHolder;
+        const juce::File folder = folderHolder.getFile();
+        const juce::int64 frames;
+        RecordingBuffer recording { 2 };
+    };
 
     juce::StringArray filesIn (const juce::File& folder)
     {
@@ -100,6 +118,61 @@ TEST (RecordingWavWriter, SavingTwiceReplacesTheFile)
 
     EXPECT_LT (target.getSize(), firstSize);
     EXPECT_EQ (WavTestFile::read (target).samples.size(), (size_t) 2000);
+}
+
+// A file that appears under a name that was free when the save began (another program, or another
+// save, writing there meanwhile) is kept: the save fails with a reason and leaves nothing behind.
+TEST (RecordingWavWriter, AFileCreatedAtTheNameMeanwhileIsKept)
+{
+    const FolderAndRecording setup (48000 * 30);
+    const auto& folder = setup.folder;
+    const auto& recording = setup.recording;
+    const auto frames = setup.frames;
+    const std::string theirs = "another program's sample";
+
+    // The other file is made as soon as the save's temporary file shows that it is under way; a
+    // save that finished before that proves nothing and is tried again under a new name.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const auto target = folder.getChildFile ("taken" + juce::String (attempt) + ".wav");
+        auto result = juce::Result::ok();
+        std::atomic<bool> finished { false };
+
+        std::thread saving ([&]
+        {
+            result = RecordingWavWriter::write (recording, 0, frames, 48000.0, target);
+            finished = true;
+        });
+
+        const auto temporaryFiles = [&folder]
+        {
+            return folder.getNumberOfChildFiles (juce::File::findFiles, juce::String ("*") + RecordingWavWriter::temporarySuffix);
+        };
+
+        while (temporaryFiles() == 0 && ! finished.load())
+            std::this_thread::yield();
+
+        const auto descriptor = open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (descriptor >= 0)
+        {
+            EXPECT_EQ (::write (descriptor, theirs.data(), theirs.size()), (ssize_t) theirs.size());
+            close (descriptor);
+        }
+
+        saving.join();
+
+        if (descriptor < 0)
+            continue;
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (target.getFileName())) << result.getErrorMessage();
+        EXPECT_EQ (target.loadFileAsString().toStdString(), theirs);
+        EXPECT_EQ (temporaryFiles(), 0) << "no temporary file is left";
+        return;
+    }
+
+    FAIL() << "every save finished before the other file could be made";
 }
 
 namespace
@@ -172,13 +245,10 @@ TEST (RecordingWavWriter, AFailedWriteKeepsTheExistingFile)
 // that still runs stays.
 TEST (RecordingWavWriter, AKilledWritersTemporaryFileGoesWithTheNextWrite)
 {
-    juce::TemporaryFile folderHolder;
-    const auto folder = folderHolder.getFile();
-    ASSERT_TRUE (folder.createDirectory());
-
-    RecordingBuffer recording (2);
-    const juce::int64 frames = 48000 * 120;
-    record (recording, frames);
+    const FolderAndRecording setup (48000 * 120);
+    const auto& folder = setup.folder;
+    const auto& recording = setup.recording;
+    const auto frames = setup.frames;
 
     const auto child = fork();
     ASSERT_GE (child, 0);
