@@ -45,6 +45,10 @@ public:
     /** True once this unverified connection has delivered its first frame. */
     bool hasSentFrame() const noexcept              { return sentFrame; }
 
+    /** Marks this unverified connection as found past its time-out. */
+    void markOverdue() noexcept                     { foundOverdue = true; }
+    bool isMarkedOverdue() const noexcept           { return foundOverdue; }
+
     void connectionMade() override {}
     void connectionLost() override;
     void messageReceived (const juce::MemoryBlock&) override;
@@ -53,7 +57,7 @@ private:
     Verifier& verifier;
     Link* verifiedLink = nullptr;
     const juce::uint32 acceptTime;
-    bool sentFrame = false;
+    bool sentFrame = false, foundOverdue = false;
 
     JUCE_DECLARE_NON_COPYABLE (DaemonConnection)
 };

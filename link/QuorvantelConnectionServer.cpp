@@ -73,6 +73,38 @@ void QuorvantelConnectionServer::firstFrameArrived (DaemonConnection& connection
 void QuorvantelConnectionServer::timerCallback()
 {
     const auto now = juce::Time::getMillisecondCounter();
+    bool foundOverdue = false;
+
+    {
+        const juce::ScopedLock sl (unverifiedLock);
+
+        for (auto& connection : unverified)
+        {
+            if (! connection->hasSentFrame() && ! connection->isMarkedOverdue()
+                && now - connection->getAcceptTime() >= (juce::uint32) verificationTimeoutMs)
+            {
+                connection->markOverdue();
+                foundOverdue = true;
+            }
+        }
+    }
+
+    closeRejected (false);
+
+    // After a busy spell of the message thread, a first frame that came in time may still wait
+    // in the queue behind this callback: overdue connections go in a call queued after it.
+    if (foundOverdue)
+    {
+        juce::MessageManager::callAsync ([weakThis = juce::WeakReference<QuorvantelConnectionServer> (this)]
+        {
+            if (weakThis != nullptr)
+                weakThis->closeRejected (true);
+        });
+    }
+}
+
+void QuorvantelConnectionServer::closeRejected (bool overdueToo)
+{
     std::vector<std::unique_ptr<DaemonConnection>> closing;
 
     {
@@ -80,7 +112,7 @@ void QuorvantelConnectionServer::timerCallback()
 
         for (auto it = unverified.begin(); it != unverified.end();)
         {
-            if ((*it)->hasSentFrame() || now - (*it)->getAcceptTime() >= (juce::uint32) verificationTimeoutMs)
+            if ((*it)->hasSentFrame() || (overdueToo && (*it)->isMarkedOverdue()))
             {
                 closing.push_back (std::move (*it));
                 it = unverified.erase (it);

@@ -32,6 +32,7 @@ protected:
 private:
     void firstFrameArrived (DaemonConnection&, const juce::MemoryBlock&) override;
     void timerCallback() override;
+    void closeRejected (bool overdueToo);
 
     PluginIPM& link;
 
@@ -40,5 +41,6 @@ private:
     std::vector<std::unique_ptr<DaemonConnection>> unverified;
     bool sweeping = false;   // under unverifiedLock: whether the sweep's timer runs
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvantelConnectionServer)
     JUCE_DECLARE_NON_COPYABLE (QuorvantelConnectionServer)
 };

@@ -67,19 +67,19 @@ namespace BrowserTestSupport
         std::vector<std::pair<juce::String, std::optional<juce::String>>> previous;
     };
 
-    inline juce::MemoryBlock makeToneWav (double frequency, double seconds)
+    /** A sine tone at half scale as a 16-bit WAV file. */
+    inline juce::MemoryBlock makeToneWav (double frequency, double seconds, double rate = 48000.0, int channels = 2)
     {
-        constexpr double rate = 48000.0;
-        juce::AudioBuffer<float> tone (2, (int) (rate * seconds));
+        juce::AudioBuffer<float> tone (channels, (int) (rate * seconds));
 
         for (int i = 0; i < tone.getNumSamples(); ++i)
-            for (int ch = 0; ch < 2; ++ch)
+            for (int ch = 0; ch < channels; ++ch)
                 tone.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
 
         juce::MemoryBlock wav;
         {
             auto stream = std::make_unique<juce::MemoryOutputStream> (wav, false);
-            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned int) channels, 16, {}, 0));
 
             if (writer != nullptr)
             {

@@ -121,6 +121,15 @@ protected:
         return darkRows >= 10;
     }
 
+    /** The colour the screen shows at one point. Only that pixel is read: reading the whole
+        screen takes long enough on a loaded machine to starve the message loop, and with it
+        the page, which paints only while the loop runs. */
+    juce::Colour screenPixel (juce::Point<int> p) const
+    {
+        const auto shot = display.capture ({ p.x, p.y, 1, 1 });
+        return shot.isValid() ? shot.getPixelAt (0, 0) : juce::Colour();
+    }
+
     static void keepArtefact (const juce::Image& shot, const juce::String& name)
     {
         if (const auto* folder = std::getenv ("QV_ARTEFACT_DIR"))
@@ -313,22 +322,21 @@ TEST_F (WebViewTest, HidingAndShowingUnmapsAndMapsTheNativeView)
 {
     ASSERT_TRUE (loadAndWait (url ("/red.html")));
 
-    const auto pixelInBrowser = [&]
-    {
-        const auto shot = display.capture();
-        const auto centre = viewer->getScreenBounds().getCentre();
-        return shot.isValid() ? shot.getPixelAt (centre.x, centre.y) : juce::Colour();
-    };
+    const auto pixelInBrowser = [&] { return screenPixel (viewer->getScreenBounds().getCentre()); };
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xffff0000); }, 10000))
+    // A page shown again paints once its web process has run: on a loaded machine that was seen
+    // to take half a minute.
+    constexpr int paintTimeoutMs = 60000;
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xffff0000); }, paintTimeoutMs))
         << pixelInBrowser().toString();
 
     viewer->setVisible (false);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xff0000ff); }, 10000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xff0000ff); }, paintTimeoutMs))
         << pixelInBrowser().toString();
 
     viewer->setVisible (true);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xffff0000); }, 10000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelInBrowser() == juce::Colour (0xffff0000); }, paintTimeoutMs))
         << pixelInBrowser().toString();
 }
 
@@ -401,17 +409,11 @@ TEST_F (WebViewTest, TheViewFollowsItsParentWhenThatMoves)
 {
     ASSERT_TRUE (loadAndWait (url ("/red.html")));
 
-    const auto pixelAt = [&] (juce::Point<int> p)
-    {
-        const auto shot = display.capture();
-        return shot.isValid() ? shot.getPixelAt (p.x, p.y) : juce::Colour();
-    };
-
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return pixelAt (viewer->getScreenBounds().getCentre()) == juce::Colour (0xffff0000); }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screenPixel (viewer->getScreenBounds().getCentre()) == juce::Colour (0xffff0000); }, 10000));
 
     window->setTopLeftPosition (100, 80);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelAt (viewer->getScreenBounds().getCentre()) == juce::Colour (0xffff0000)
-                                               && pixelAt (window->getScreenBounds().getTopLeft() + juce::Point<int> (10, 10))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screenPixel (viewer->getScreenBounds().getCentre()) == juce::Colour (0xffff0000)
+                                               && screenPixel (window->getScreenBounds().getTopLeft() + juce::Point<int> (10, 10))
                                                       == juce::Colour (0xff0000ff); }, 5000));
 }
 
@@ -519,12 +521,7 @@ TEST_F (WebViewTest, AViewTakenBackBeforeItsPlugIsMadeCanBeHostedLater)
     view.navigate (url ("/red.html").toStdString());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return heard.urls.size() == 1; }, 20000));
 
-    const auto centre = host.getScreenBounds().getCentre();
-    EXPECT_TRUE (pumpMessagesUntil ([&]
-    {
-        const auto shot = display.capture();
-        return shot.isValid() && shot.getPixelAt (centre.x, centre.y) == juce::Colour (0xffff0000);
-    }, 10000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screenPixel (host.getScreenBounds().getCentre()) == juce::Colour (0xffff0000); }, 10000));
 
     window->removeChildComponent (&host);
     view.removeListener (&heard);

@@ -1,10 +1,12 @@
 #include "PluginIPM.h"
+#include "QuorvantelConnectionServer.h"
 #include "MessagePump.h"
 #include "RawLinkPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace
 {
@@ -215,6 +217,29 @@ TEST_F (PluginIPMTest, ASilentClientIsNotTheDaemonAndIsClosed)
     EXPECT_EQ (recorder.made, 1);
     EXPECT_EQ (recorder.lost, 0);
     EXPECT_TRUE (recorder.alerts.empty());
+}
+
+// A daemon that spoke in time is linked even when the message thread was busy past the time-out
+// and a sweep for overdue connections comes before the daemon's frame in the queue.
+TEST_F (PluginIPMTest, ADaemonThatSpokeInTimeIsLinkedAfterABusyMessageThread)
+{
+    ASSERT_TRUE (link->connectToSocket());
+    auto daemon = RawLinkPeer::connectTo (port);
+    ASSERT_NE (daemon, nullptr);
+    pumpMessagesFor (200);
+
+    std::thread speaker ([&daemon]
+    {
+        juce::Thread::sleep (QuorvantelConnectionServer::verificationTimeoutMs / 2);
+        daemon->sendMessage ("daemon", 2);
+    });
+
+    juce::Thread::sleep (QuorvantelConnectionServer::verificationTimeoutMs + 500);
+    speaker.join();
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.made == 1; }, 5000));
+    EXPECT_TRUE (link->isConnected());
+    EXPECT_TRUE (whilePumping ([&] { return daemon->waitForMessage (2, 3000); }).has_value()) << "the daemon hears heartbeats";
 }
 
 // A first frame that is not a message from the daemon closes the connection at once.

@@ -73,6 +73,16 @@ std::vector<juce::StringArray> XdndDropTarget::getDrops() const
     return drops;
 }
 
+int XdndDropTarget::countPositionsAnswered() const
+{
+    int count = 0;
+
+    for (const auto& line : readRecord())
+        count += line == "over" ? 1 : 0;
+
+    return count;
+}
+
 bool XdndDropTarget::waitForDrops (size_t count, int timeoutMs) const
 {
     return pumpMessagesUntil ([this, count] { return getDrops().size() >= count; }, timeoutMs);
@@ -85,10 +95,12 @@ void XdndDropTarget::movePointer (juce::Point<int> to, int pauseMs)
     pumpMessagesFor (pauseMs);
 }
 
-void XdndDropTarget::dragFrom (juce::Point<int> start)
+bool XdndDropTarget::dragFrom (juce::Point<int> start, int acceptTimeoutMs)
 {
     if (! ready)
-        return;
+        return false;
+
+    const auto answeredBefore = countPositionsAnswered();
 
     movePointer (start, settlePauseMs);
     XTestFakeButtonEvent (asDisplay (input), 1, True, CurrentTime);
@@ -103,10 +115,18 @@ void XdndDropTarget::dragFrom (juce::Point<int> start)
     for (int i = 1; i <= steps; ++i)
         movePointer (start + (end - start) * i / steps, stepPauseMs);
 
-    for (const auto wiggle : { 1, -1, 1, -1 })
-        movePointer (end + juce::Point<int> (wiggle, 0), settlePauseMs);
+    // A loaded machine may take a while to start the drag or to answer: the hand stays over the
+    // window until the source has heard the window's answer.
+    int wiggle = 1;
+    const auto accepted = pumpMessagesUntil ([&]
+    {
+        movePointer (end + juce::Point<int> (wiggle, 0), stepPauseMs);
+        wiggle = -wiggle;
+        return countPositionsAnswered() - answeredBefore >= 2;
+    }, acceptTimeoutMs);
 
     XTestFakeButtonEvent (asDisplay (input), 1, False, CurrentTime);
     XFlush (asDisplay (input));
     pumpMessagesFor (settlePauseMs);
+    return accepted;
 }

@@ -30,9 +30,13 @@ public:
     /** Where the window is on the screen. */
     juce::Rectangle<int> getBounds() const noexcept     { return bounds; }
 
-    /** Presses the left button at start, moves the pointer in small steps onto this window's centre
-        and releases it there, with the message loop running between the steps. */
-    void dragFrom (juce::Point<int> start);
+    /** Presses the left button at start, moves the pointer in small steps onto this window's
+        centre and keeps it moving there, with the message loop running, until this window has
+        answered two drag positions or acceptTimeoutMs has passed; then releases it. Returns
+        whether the window answered: a source sends its next position only after the answer to
+        the last, so it has heard that the window takes the files, and a release now drops them
+        (one before the answer would cancel the drag). */
+    bool dragFrom (juce::Point<int> start, int acceptTimeoutMs = 20000);
 
     /** The URIs of each drop received so far, in order. */
     std::vector<juce::StringArray> getDrops() const;
@@ -42,6 +46,7 @@ public:
 
 private:
     juce::StringArray readRecord() const;
+    int countPositionsAnswered() const;
     void movePointer (juce::Point<int> to, int pauseMs);
 
     juce::TemporaryFile record, log;

@@ -3,7 +3,8 @@
 
 Usage: xdnd_drop_target.py <x> <y> <width> <height> <record file>
 
-Appends "ready" to the record file once its window is mapped, then one line per drop: "drop"
+Appends "ready" to the record file once its window is mapped, "over" each time it has answered a
+drag position over it (with an acceptance, as it takes file lists), and one line per drop: "drop"
 followed by the dropped URIs, tab-separated.
 """
 
@@ -28,11 +29,18 @@ def received(_widget, _context, _x, _y, data, _info, _time):
     record.write("\t".join(["drop"] + list(data.get_uris())) + "\n")
 
 
+def motion(*_args):
+    # GTK has sent its status for this position before it tells the handlers.
+    record.write("over\n")
+    return False
+
+
 def mapped(*_args):
     record.write("ready\n")
     return False
 
 
+window.connect("drag-motion", motion)
 window.connect("drag-data-received", received)
 window.connect("map-event", mapped)
 window.connect("destroy", Gtk.main_quit)

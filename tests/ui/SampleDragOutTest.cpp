@@ -41,14 +41,8 @@ TEST (SampleDragOut, DraggingANameDropsThatRowsFile)
     ASSERT_NE (name, nullptr);
     ASSERT_EQ (name->getButtonText(), "New Sample 1");
 
-    // On a heavily loaded machine the pointer can outrun the drop target's answers, and the
-    // release then ends the drag without a drop, as a hurried hand would: try again, as it would.
-    for (int attempt = 0; attempt < 3 && target.getDrops().empty(); ++attempt)
-    {
-        target.dragFrom (name->getScreenBounds().getCentre());
-        target.waitForDrops (1, 15000);
-    }
-
+    ASSERT_TRUE (target.dragFrom (name->getScreenBounds().getCentre()));
+    ASSERT_TRUE (target.waitForDrops (1, 20000));
     ASSERT_EQ (target.getDrops().size(), 1u);
 
     const auto drop = target.getDrops()[0];

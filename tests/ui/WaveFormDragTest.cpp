@@ -81,19 +81,19 @@ TEST (WaveFormDrag, DragsOneNewFileUntilTheTrimChangesAndNeverTouchesAnExistingO
     ASSERT_TRUE (existing.replaceWithText ("someone else's sample"));
     w.rig.record (24000, [] (juce::int64) { return 0.25f; });
 
-    w.target.dragFrom (w.viewCentre());
+    ASSERT_TRUE (w.target.dragFrom (w.viewCentre()));
     ASSERT_TRUE (w.target.waitForDrops (1, dropTimeoutMs));
     const auto first = droppedFile (w.target.getDrops()[0]);
     EXPECT_EQ (first, w.sampleFolder.getChildFile ("New Sample 3.wav"));
     EXPECT_EQ (framesIn (first), 24000);
 
-    w.target.dragFrom (w.viewCentre());
+    ASSERT_TRUE (w.target.dragFrom (w.viewCentre()));
     ASSERT_TRUE (w.target.waitForDrops (2, dropTimeoutMs));
     EXPECT_EQ (droppedFile (w.target.getDrops()[1]), first);
     EXPECT_EQ (w.wavFiles().size(), 2);
 
     w.rig.processor.setTrimRange (0.25f, 0.75f);
-    w.target.dragFrom (w.viewCentre());
+    ASSERT_TRUE (w.target.dragFrom (w.viewCentre()));
     ASSERT_TRUE (w.target.waitForDrops (3, dropTimeoutMs));
     const auto second = droppedFile (w.target.getDrops()[2]);
     EXPECT_EQ (second, w.sampleFolder.getChildFile ("New Sample 4.wav"));
@@ -138,7 +138,7 @@ TEST (WaveFormDrag, ADragThatCannotWriteDragsNothingAndSaysWhyAndTheNextOneTries
         w.rig.setSampleFolder (c.folder);
         w.rig.view.setEnabled (c.enabled);
 
-        w.target.dragFrom (w.viewCentre());
+        EXPECT_FALSE (w.target.dragFrom (w.viewCentre(), noDropWaitMs)) << c.name;
         EXPECT_FALSE (w.target.waitForDrops (1, noDropWaitMs)) << c.name;
         EXPECT_FALSE (w.rig.processor.savedToFile.load()) << c.name;
         EXPECT_TRUE (w.wavFiles().isEmpty()) << c.name;
@@ -151,7 +151,7 @@ TEST (WaveFormDrag, ADragThatCannotWriteDragsNothingAndSaysWhyAndTheNextOneTries
 
     w.rig.setSampleFolder (w.sampleFolder);
     w.rig.view.setEnabled (true);
-    w.target.dragFrom (w.viewCentre());
+    ASSERT_TRUE (w.target.dragFrom (w.viewCentre()));
     ASSERT_TRUE (w.target.waitForDrops (1, dropTimeoutMs));
     EXPECT_EQ (droppedFile (w.target.getDrops()[0]), w.sampleFolder.getChildFile ("New Sample 1.wav"));
 }
@@ -163,16 +163,16 @@ TEST (WaveFormDrag, ASavedFileThatWasRemovedIsNotDraggedUntilTheTrimChanges)
     ASSERT_TRUE (w.target.isReady());
     w.rig.record (24000, [] (juce::int64) { return 0.25f; });
 
-    w.target.dragFrom (w.viewCentre());
+    ASSERT_TRUE (w.target.dragFrom (w.viewCentre()));
     ASSERT_TRUE (w.target.waitForDrops (1, dropTimeoutMs));
     ASSERT_TRUE (droppedFile (w.target.getDrops()[0]).deleteFile());
 
-    w.target.dragFrom (w.viewCentre());
+    EXPECT_FALSE (w.target.dragFrom (w.viewCentre(), noDropWaitMs));
     EXPECT_FALSE (w.target.waitForDrops (2, noDropWaitMs));
     EXPECT_TRUE (w.wavFiles().isEmpty());
 
     w.rig.processor.setTrimRange (0.0f, 0.5f);
-    w.target.dragFrom (w.viewCentre());
+    ASSERT_TRUE (w.target.dragFrom (w.viewCentre()));
     ASSERT_TRUE (w.target.waitForDrops (2, dropTimeoutMs));
     EXPECT_EQ (framesIn (droppedFile (w.target.getDrops()[1])), 12000);
 }
