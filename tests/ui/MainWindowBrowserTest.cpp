@@ -85,7 +85,7 @@ namespace
         /** Connects a test peer as the daemon connects, and waits until the program has linked it. */
         ::testing::AssertionResult connectDaemon()
         {
-            if (! rig.processor->daemonLaunched)
+            if (! pumpMessagesUntil ([this] { return rig.processor->daemonLaunched; }, linkTimeoutMs))
                 return ::testing::AssertionFailure() << "the program does not listen on " << rig.port;
 
             daemon = RawLinkPeer::connectTo (rig.port);
