@@ -3,6 +3,8 @@
 CustomStandaloneFilterWindow::CustomStandaloneFilterWindow (const juce::String& title, juce::PropertySet& settings)
     : juce::StandaloneFilterWindow (title, juce::Colour (backgroundColour), &settings, false, {}, &getPreferredDeviceSetup())
 {
+    usePreferredBufferSize (pluginHolder->deviceManager);
+
     // Rebuilds the title-bar buttons in our look.
     setLookAndFeel (&titleBarLookAndFeel);
 
@@ -50,4 +52,25 @@ const juce::AudioDeviceManager::AudioDeviceSetup& CustomStandaloneFilterWindow::
     }();
 
     return setup;
+}
+
+void CustomStandaloneFilterWindow::usePreferredBufferSize (juce::AudioDeviceManager& deviceManager)
+{
+    // A saved setup whose device has gone makes JUCE fall back to the default device with none
+    // of the preferred setup, at the device's default block size; the holder then saves that
+    // size and every later start would keep it. The program offers no block-size choice of its
+    // own, so the preferred size wins wherever the device has it.
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr || device->getCurrentBufferSizeSamples() == bufferSizeFrames
+        || ! device->getAvailableBufferSizes().contains (bufferSizeFrames))
+        return;
+
+    // A failed open leaves no device at all: the block size it had is still better than silence.
+    const auto working = deviceManager.getAudioDeviceSetup();
+    auto preferred = working;
+    preferred.bufferSize = bufferSizeFrames;
+
+    if (deviceManager.setAudioDeviceSetup (preferred, true).isNotEmpty())
+        deviceManager.setAudioDeviceSetup (working, true);
 }

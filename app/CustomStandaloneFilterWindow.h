@@ -26,11 +26,15 @@ public:
         setup is stripped of input channels, so that the device never opens an input. */
     static void prepareSettings (juce::PropertySet& settings);
 
-    /** Frames per device block, unless a saved setup names another size. */
+    /** Frames per device block wherever the device offers that size. */
     static constexpr int bufferSizeFrames = 1024;
 
     /** What the holder asks of the default output device where no saved setup says otherwise. */
     static const juce::AudioDeviceManager::AudioDeviceSetup& getPreferredDeviceSetup();
+
+    /** Reopens the holder's device with bufferSizeFrames if it runs with another block size
+        that the device also offers. The window calls it once its holder has opened the device. */
+    static void usePreferredBufferSize (juce::AudioDeviceManager& deviceManager);
 
 private:
     CustomTitleBarLNF titleBarLookAndFeel;

@@ -50,8 +50,10 @@ TEST (PluginHolder, SavedInputChannelsAreDroppedAndInputIsUnmuted)
     EXPECT_EQ (prepared->getStringAttribute ("audioOutputDeviceName"), "default");
 
     {
-        // As the window builds it: the setup it prefers names the block size.
+        // As the window builds it: the setup it prefers names the block size, and the saved
+        // setup's device ("default") is not there, so JUCE falls back to another device.
         juce::StandalonePluginHolder holder (&settings, false, {}, &CustomStandaloneFilterWindow::getPreferredDeviceSetup());
+        CustomStandaloneFilterWindow::usePreferredBufferSize (holder.deviceManager);
 
         EXPECT_FALSE ((bool) holder.getMuteInputValue().getValue());
         EXPECT_EQ (holder.getNumInputChannels(), 0);
@@ -69,6 +71,7 @@ TEST (PluginHolder, SavedInputChannelsAreDroppedAndInputIsUnmuted)
     const auto saved = settings.getXmlValue ("audioSetup");
     ASSERT_NE (saved, nullptr);
     EXPECT_FALSE (saved->hasAttribute ("audioDeviceInChans"));
+    EXPECT_EQ (saved->getIntAttribute ("audioDeviceBufferSize"), CustomStandaloneFilterWindow::bufferSizeFrames);
 }
 
 TEST (PluginHolder, WorksWithoutAnyAudioDevice)
