@@ -21,9 +21,75 @@ command -v "$formatter" >/dev/null || {
 }
 
 # With braces on their own line and no column limit, clang-format breaks every lambda before its
-# body. A body it leaves on one line goes back behind the lambda's introducer, so that
-# "[this] { close(); }" stays as written (never behind a line comment or a preprocessor line).
-rejoinLambdas='s~^(?![ \t]*#)((?:\x22(?:[^\x22\\\n]|\\.)*\x22|\x27(?:[^\x27\\\n]|\\.)*\x27|(?!//)[^\n\x22\x27])*\[(?:[^\[\]\n]|\[[^\[\]\n]*\])*\](?:[ \t]*\((?:\x22(?:[^\x22\\\n]|\\.)*\x22|\x27(?:[^\x27\\\n]|\\.)*\x27|(?!//)[^\n\x22\x27])*\))?(?:[ \t]*mutable)?(?:[ \t]*noexcept)?(?:[ \t]*->(?:\x22(?:[^\x22\\\n]|\\.)*\x22|\x27(?:[^\x27\\\n]|\\.)*\x27|(?!//)[^\n\x22\x27])+?)?)[ \t]*\n[ \t]*(\{[^\n]*\})~$1 $2~mg'
+# body. This puts a body that it leaves on one line back behind the lambda's introducer, so that
+# "[this] { close(); }" stays as written, and rejoins what clang-format then moved to the next
+# line where the source had it on the lambda's line. Never behind a comment or a preprocessor
+# line. Arguments: the folder of the formatted copies, then the sources' paths.
+read -r -d '' rejoinLambdas <<'PERL' || true
+use strict;
+use warnings;
+
+my $formattedFolder = shift;
+my $literal = qr/"(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)*'/;
+my $code = qr/(?:$literal|(?!\/\/)[^\n"'])/;
+my $introducer = qr/\[(?:[^\[\]\n]|\[[^\[\]\n]*\])*\](?:[ \t]*\($code*\))?(?:[ \t]*mutable)?(?:[ \t]*noexcept)?(?:[ \t]*->$code+?)?/;
+
+sub slurp
+{
+    my ($path) = @_;
+    open my $in, '<', $path or die "$path: $!\n";
+    local $/;
+    my $text = <$in>;
+    close $in;
+    return $text;
+}
+
+# Runs of blanks count as one, and indentation not at all.
+sub flatten
+{
+    my ($text) = @_;
+    $text =~ s/[ \t]+/ /g;
+    $text =~ s/^ //mg;
+    return $text;
+}
+
+for my $path (@ARGV)
+{
+    my $text = slurp ("$formattedFolder/$path");
+    my $source = flatten (slurp ($path));
+
+    # Innermost lambda first; \x01 marks each join.
+    1 while $text =~ s/^(?![ \t]*#)($code*$introducer)[ \t]*\n[ \t]*(\{[^\n]*\})/$1\x01$2/mg;
+
+    my @lines = split /\n/, $text, -1;
+
+    for (my $i = 0; $i < $#lines; ++$i)
+    {
+        next unless $lines[$i] =~ /\x01/;
+
+        while ($i < $#lines)
+        {
+            (my $next = $lines[$i + 1]) =~ s/^[ \t]+//;
+            last if $next eq "" || $next =~ m{^(//|/\*|#)};
+
+            my $here = flatten ($lines[$i] =~ s/\x01/ /gr);
+            my $after = flatten ($next);
+            my $gap;
+
+            if (index ($source, "$here$after") >= 0)     { $gap = ""; }
+            elsif (index ($source, "$here $after") >= 0) { $gap = " "; }
+            else                                         { last; }
+
+            $lines[$i] .= $gap . $next;
+            splice @lines, $i + 1, 1;
+        }
+    }
+
+    open my $out, '>', "$formattedFolder/$path" or die "$formattedFolder/$path: $!\n";
+    print $out (join ("\n", @lines) =~ s/\x01/ /gr);
+    close $out;
+}
+PERL
 
 mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h')
 ((${#files[@]})) || exit 0
@@ -34,9 +100,8 @@ trap 'rm -rf "$scratch"' EXIT
 cp --parents -t "$scratch" -- "${files[@]}"
 
 style="$PWD/.clang-format"
-(cd "$scratch" && printf '%s\0' "${files[@]}" \
-   | xargs -0 -n 40 -P 4 "$formatter" -i --style="file:$style" -- \
-   && printf '%s\0' "${files[@]}" | xargs -0 -n 40 -P 4 perl -0777 -i -pe "$rejoinLambdas")
+(cd "$scratch" && printf '%s\0' "${files[@]}" | xargs -0 -n 40 -P 4 "$formatter" -i --style="file:$style" --)
+printf '%s\0' "${files[@]}" | xargs -0 -n 40 -P 4 perl -e "$rejoinLambdas" -- "$scratch"
 
 differing=0
 for f in "${files[@]}"; do
