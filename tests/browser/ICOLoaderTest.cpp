@@ -342,6 +342,7 @@ static std::vector<HostileCase> hostileCases()
 {
     const auto valid = [] { return makeIcon ({ entryOf (solid32 (8, 8, juce::Colours::red)) }); };
 
+    // clang-format off
     return {
         { "empty", [] { return Bytes(); }, false },
         { "noEntries", [] { return makeIcon ({}); }, false },
@@ -373,6 +374,7 @@ static std::vector<HostileCase> hostileCases()
                           0, 0, 0, 16, 0, 0, 0, 16, 8, 6, 0, 0, 0, 0xde, 0xad, 0xbe, 0xef, 1, 2, 3 };
               return makeIcon ({ { 16, 16, png } }); }, false },
     };
+    // clang-format on
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, ICOLoaderHostile, ::testing::ValuesIn (hostileCases()),

@@ -94,6 +94,7 @@ namespace
         writes each call's arguments (NUL-separated) into a file of that call. */
     struct RecordingXdgOpen
     {
+        // clang-format off
         RecordingXdgOpen()
             : folder (juce::File::createTempFile ("xdg-open-stand-in")),
               path ([this]
@@ -118,6 +119,7 @@ namespace
                   vars.set ("PATH", folder.getFullPathName() + ":" + (old != nullptr ? old : "/usr/bin:/bin"));
                   return vars;
               }())
+        // clang-format on
         {
         }
 

@@ -42,6 +42,7 @@ namespace
 
     std::map<juce::String, Rect> layoutOf (NewProjectAudioProcessorEditor& w)
     {
+        // clang-format off
         return { { "sideBar", w.favoritesBar.getBounds() },   { "resync", w.resyncButton.getBounds() },
                  { "audioThrough", w.audioThroughToggle.getBounds() }, { "recordAfterSound", w.recordAfterSoundToggle.getBounds() },
                  { "panel", w.transportPanel },               { "record", w.recordButton.getBounds() },
@@ -54,6 +55,7 @@ namespace
                  { "search", w.searchBox.getBounds() },       { "divider", w.divider.getBounds() },
                  { "browser", w.webViewer.getBounds() },      { "appPage", w.appRecordingPage.getBounds() },
                  { "overlay", w.pageOverlay.getBounds() } };
+        // clang-format on
     }
 
     struct LayoutCase
@@ -95,6 +97,7 @@ TEST_P (MainWindowLayout, PlacesEveryChild)
     EXPECT_EQ ((int) settings.getProperty (SettingsManager::settingsSection, "height"), c.expectedHeight);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Cases, MainWindowLayout, ::testing::Values (
     LayoutCase { "Default", 1485, 885, false, 1485, 885,
                  { { "sideBar", { 0, 0, 60, 885 } },
@@ -117,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, MainWindowLayout, ::testing::Values (
     LayoutCase { "SnapsToMinimum", 150, 100, false, 200, 150,
                  { { "forward", { 104, 1, 8, 43 } }, { "search", { 112, 1, 0, 43 } }, { "overlay", { 0, 0, 200, 150 } } } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+// clang-format on
 
 TEST (MainWindowStart, SizeFollowsTheStoredSizeWithinTheDisplay)
 {
@@ -198,6 +202,7 @@ TEST (MainWindowTransport, ControlsFollowTheProcessor)
 
     struct Step { const char* event; std::function<void()> action; Enabled expected; };
 
+    // clang-format off
     const std::vector<Step> steps {
         { "window built", [] {}, { true, false, false, false, false, false } },
         { "take started", [&] { editor.recordButton.onClick(); }, { true, false, false, false, false, false } },
@@ -212,6 +217,7 @@ TEST (MainWindowTransport, ControlsFollowTheProcessor)
         { "second take stopped", [&] { editor.recordButton.onClick(); }, { true, true, true, true, true, true } },
         { "recording cleared", [&] { editor.clearButton.onClick(); window.rig.pump (400); }, { true, false, false, false, false, false } },
     };
+    // clang-format on
 
     for (const auto& step : steps)
     {
