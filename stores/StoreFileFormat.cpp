@@ -110,8 +110,8 @@ namespace
         BoundedReader (const void* data, size_t numBytes)
             : next (static_cast<const juce::uint8*> (data)), end (next + numBytes) {}
 
-        size_t remaining() const noexcept   { return (size_t) (end - next); }
-        bool atEnd() const noexcept         { return next == end; }
+        size_t remaining() const noexcept { return (size_t) (end - next); }
+        bool atEnd() const noexcept { return next == end; }
 
         bool readByte (juce::uint8& value)
         {

@@ -67,7 +67,8 @@ namespace
         std::map<juce::String, Rect> expected;
     };
 
-    class MainWindowLayout : public ::testing::TestWithParam<LayoutCase> {};
+    class MainWindowLayout : public ::testing::TestWithParam<LayoutCase>
+    {};
 }
 
 TEST_P (MainWindowLayout, PlacesEveryChild)
@@ -124,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P (Cases, MainWindowLayout, ::testing::Values (
 
 TEST (MainWindowStart, SizeFollowsTheStoredSizeWithinTheDisplay)
 {
-    struct Case { Rect display; int storedWidth, storedHeight; juce::Point<int> expected; };
+    struct Case
+    {
+        Rect display;
+        int storedWidth, storedHeight;
+        juce::Point<int> expected;
+    };
 
     for (const auto& c : { Case { { 1920, 1080 }, 1485, 885, { 1485, 885 } },       // 1632 x 918 do not limit
                            Case { { 1440, 900 }, 3000, 885, { 1224, 765 } },        // 85 % of the display
@@ -200,7 +206,12 @@ TEST (MainWindowTransport, ControlsFollowTheProcessor)
     window.rig.connectCapture();
     auto& editor = window.open();
 
-    struct Step { const char* event; std::function<void()> action; Enabled expected; };
+    struct Step
+    {
+        const char* event;
+        std::function<void()> action;
+        Enabled expected;
+    };
 
     // clang-format off
     const std::vector<Step> steps {
@@ -277,14 +288,21 @@ namespace
             rig.pump();
         }
 
-        juce::int64 length() const    { return rig.processor->getRecordedLength(); }
-        juce::int64 position() const  { return rig.processor->getPreviewPosition(); }
+        juce::int64 length() const { return rig.processor->getRecordedLength(); }
+        juce::int64 position() const { return rig.processor->getPreviewPosition(); }
     };
 }
 
 TEST (MainWindowTransport, SeekingFollowsTheSliderUnlessAPlayingPreviewIsNotDragged)
 {
-    struct Case { const char* name; int blocks; bool playing, dragging; double value; bool seeks; };
+    struct Case
+    {
+        const char* name;
+        int blocks;
+        bool playing, dragging;
+        double value;
+        bool seeks;
+    };
 
     for (const auto& c : { Case { "stopped", 94, false, false, 5.0, true },
                            Case { "stopped near the end", 94, false, false, 9.99, true },
@@ -338,7 +356,13 @@ TEST (MainWindowTransport, PositionDisplayShowsThePreviewAndAPausedPreviewStaysP
 
 TEST (MainWindowTransport, RangeSliderSetsTheTrimRange)
 {
-    struct Case { const char* name; double low, high; juce::int64 previewBefore; bool previewMovesToStart; };
+    struct Case
+    {
+        const char* name;
+        double low, high;
+        juce::int64 previewBefore;
+        bool previewMovesToStart;
+    };
 
     for (const auto& c : { Case { "both thumbs", 2.5, 7.5, 0, true },
                            Case { "lower thumb past the preview", 6.0, 10.0, 1000, true },
