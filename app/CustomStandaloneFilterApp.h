@@ -11,9 +11,9 @@ class CustomStandaloneFilterApp : public juce::JUCEApplication
 public:
     CustomStandaloneFilterApp();
 
-    const juce::String getApplicationName() override     { return name; }
-    const juce::String getApplicationVersion() override  { return Quorvantel::versionString; }
-    bool moreThanOneInstanceAllowed() override           { return true; }
+    const juce::String getApplicationName() override { return name; }
+    const juce::String getApplicationVersion() override { return Quorvantel::versionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
     void initialise (const juce::String& commandLine) override;

@@ -31,7 +31,7 @@ void CustomStandaloneFilterWindow::prepareSettings (juce::PropertySet& settings)
 
     // JUCE re-opens the input channels that a saved setup names, whatever the holder asks for.
     if (auto setup = settings.getXmlValue ("audioSetup"); setup != nullptr && setup->hasTagName ("DEVICESETUP")
-                                                           && setup->hasAttribute ("audioDeviceInChans"))
+                                                          && setup->hasAttribute ("audioDeviceInChans"))
     {
         setup->removeAttribute ("audioDeviceInChans");
         settings.setValue ("audioSetup", setup.get());

@@ -35,8 +35,8 @@ public:
         else (or no address) the spinner keeps turning. */
     void provideFaviconUrl (const juce::String& address);
 
-    bool isFaviconLoaded() const noexcept           { return faviconLoaded; }
-    const juce::String& getFaviconPath() const      { return faviconPath; }
+    bool isFaviconLoaded() const noexcept { return faviconLoaded; }
+    const juce::String& getFaviconPath() const { return faviconPath; }
 
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;

@@ -11,9 +11,9 @@ public:
     FaviconButton (const juce::String& url, const juce::String& uuid, const juce::File& iconFile, juce::Image icon);
     ~FaviconButton() override;
 
-    const juce::String& getUrl() const noexcept     { return url; }
-    const juce::String& getUuid() const noexcept    { return uuid; }
-    const juce::Image& getIcon() const noexcept     { return icon; }
+    const juce::String& getUrl() const noexcept { return url; }
+    const juce::String& getUuid() const noexcept { return uuid; }
+    const juce::Image& getIcon() const noexcept { return icon; }
 
     /** A copy with red, green and blue each lowered by 75 (stopped at 0), alpha untouched.
         Images that are neither RGB nor ARGB are copied unchanged. */

@@ -144,9 +144,21 @@ void FavoritesBar::buttonClicked (juce::Button* button)
 {
     const auto call = [] (const std::function<void()>& f) { if (f != nullptr) f(); };
 
-    if (button == &addBookmarkButton)  { call (onAddBookmarkClicked); return; }
-    if (button == &aboutButton)        { call (onAboutClicked); return; }
-    if (button == &samplesButton)      { call (onSamplesClicked); return; }
+    if (button == &addBookmarkButton)
+    {
+        call (onAddBookmarkClicked);
+        return;
+    }
+    if (button == &aboutButton)
+    {
+        call (onAboutClicked);
+        return;
+    }
+    if (button == &samplesButton)
+    {
+        call (onSamplesClicked);
+        return;
+    }
 
     if (auto* fav = dynamic_cast<FaviconButton*> (button))
     {

@@ -37,10 +37,10 @@ public:
     void removeBookmark (const juce::String& uuid);
 
     /** The bookmark buttons, in bookmark order. */
-    const juce::OwnedArray<FaviconButton>& getFavButtons() const noexcept   { return favButtons; }
+    const juce::OwnedArray<FaviconButton>& getFavButtons() const noexcept { return favButtons; }
 
     /** The slot a dragged bookmark would drop into, -1 when no drag is under way. */
-    int getDropIndex() const noexcept   { return dropIndex; }
+    int getDropIndex() const noexcept { return dropIndex; }
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -49,7 +49,6 @@ public:
     void lookAndFeelChanged() override;
     void resized() override;
     void paint (juce::Graphics&) override;
-
 
 private:
     void buttonClicked (juce::Button*) override;

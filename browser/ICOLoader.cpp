@@ -121,8 +121,7 @@ namespace
                 switch (bitCount)
                 {
                     case 1:
-                        image.setPixelAt (px, py, ((source.byte (colourRow + x / 8) >> bit) & 1) != 0 ? juce::Colours::white
-                                                                                                      : juce::Colours::black);
+                        image.setPixelAt (px, py, ((source.byte (colourRow + x / 8) >> bit) & 1) != 0 ? juce::Colours::white : juce::Colours::black);
                         break;
 
                     case 4:
@@ -146,8 +145,7 @@ namespace
                     case 32:
                     {
                         const auto p = colourRow + x * 4;
-                        image.setPixelAt (px, py, juce::Colour (source.byte (p + 2), source.byte (p + 1),
-                                                                source.byte (p), source.byte (p + 3)));
+                        image.setPixelAt (px, py, juce::Colour (source.byte (p + 2), source.byte (p + 1), source.byte (p), source.byte (p + 3)));
                         break;
                     }
 

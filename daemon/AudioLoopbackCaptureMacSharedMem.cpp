@@ -83,7 +83,7 @@ bool AudioLoopbackCaptureMacSharedMem::startCapture (int pid, bool mute)
     log ("Aggregate Device created succesfully");
 
     if (processTaps.createIOProcID (record.aggregateDeviceID, sampleReadyCallback, &sharedMemory, record.ioProcID)
-            != PulseProcessTap::noError)
+        != PulseProcessTap::noError)
         return false;
 
     // A device that does not start delivers nothing: that is a failed start, not a capture.
@@ -192,7 +192,7 @@ void AudioLoopbackCaptureMacSharedMem::prepareServer()
 }
 
 void AudioLoopbackCaptureMacSharedMem::sampleReadyCallback (const float* interleaved, int numFrames,
-                                                           int numChannels, void* clientData) noexcept
+                                                            int numChannels, void* clientData) noexcept
 {
     if (clientData != nullptr)
         static_cast<SharedCaptureWriter*> (clientData)->write (interleaved, numFrames, numChannels);

@@ -40,7 +40,7 @@ public:
     /** Switches the running capture of processId between muted and audible without a break;
         false (nothing changed) when no capture of processId runs at the rate stored now. */
     bool swapPID (int processId, bool mute) override;
-    int getDeviceState() override                       { return deviceState; }
+    int getDeviceState() override { return deviceState; }
 
     /** True when pid names a process that a capture could tap. */
     static bool hasProcessObject (int processId);

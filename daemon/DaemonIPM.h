@@ -19,7 +19,7 @@ public:
     ~DaemonIPM() override;
 
     bool connectToSocket() override;
-    juce::String getSenderName() const override     { return "daemon"; }
+    juce::String getSenderName() const override { return "daemon"; }
 
     void connectionMade() override {}
     void connectionLost() override;

@@ -22,8 +22,8 @@ public:
         coordinator.reset();
     }
 
-    const juce::String getApplicationName() override       { return "kvAudioAbletonDaemon"; }
-    const juce::String getApplicationVersion() override    { return "1.0"; }
+    const juce::String getApplicationName() override { return "kvAudioAbletonDaemon"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
 
     void initialise (const juce::String& commandLine) override
     {
@@ -40,7 +40,7 @@ public:
     }
 
 private:
-   #if QV_DAEMON_TEST_ENDPOINTS
+#if QV_DAEMON_TEST_ENDPOINTS
     // Test builds only: "--port N --buffer NAME --sound-server ADDRESS", so that tests run side
     // by side with their own peer, buffer and server. The shipped daemon reads nothing.
     static AudioCaptureCoordinator::Endpoints endpointsFor (const juce::String& commandLine)
@@ -61,12 +61,12 @@ private:
 
         return endpoints;
     }
-   #else
+#else
     static AudioCaptureCoordinator::Endpoints endpointsFor (const juce::String&)
     {
         return {};
     }
-   #endif
+#endif
 
     std::unique_ptr<TerminationSignalWatcher> terminationSignals;
     std::unique_ptr<AudioCaptureCoordinator> coordinator;

@@ -17,14 +17,14 @@ public:
     ~SharedCaptureWriter();
 
     /** True once the header is written and the ring can take audio. */
-    bool isReady() const noexcept       { return header != nullptr; }
+    bool isReady() const noexcept { return header != nullptr; }
 
     /** Appends interleaved frames at the write position, wrapping at the ring's end, then
         publishes the new position. Channels beyond the ring's are dropped. No allocation, no lock. */
     void write (const float* interleaved, int numFrames, int numChannels) noexcept;
 
-    int getWritePosition() const noexcept   { return writePos; }
-    int getWriteLap() const noexcept        { return writeLap; }
+    int getWritePosition() const noexcept { return writePos; }
+    int getWriteLap() const noexcept { return writeLap; }
 
 private:
     void writeHeader() noexcept;

@@ -120,7 +120,7 @@ struct AudioFilePlaybackDevice::LoadedFile
         fifo.finishedRead (size1 + size2);
     }
 
-    bool hasEnded() const noexcept      { return sourceEnded.load() && fifo.getNumReady() == 0; }
+    bool hasEnded() const noexcept { return sourceEnded.load() && fifo.getNumReady() == 0; }
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioFormatReaderSource source;
@@ -201,8 +201,7 @@ void AudioFilePlaybackDevice::setPlaybackState (PlaybackState newState, juce::No
             const juce::SpinLock::ScopedLockType fl (fileLock);
 
             // Stopped and idle rewind; playing a file that has run out starts it again.
-            rewound = loaded != nullptr && (newState == PlaybackState::stopped || newState == PlaybackState::idle
-                                             || (newState == PlaybackState::playing && loaded->hasEnded()));
+            rewound = loaded != nullptr && (newState == PlaybackState::stopped || newState == PlaybackState::idle || (newState == PlaybackState::playing && loaded->hasEnded()));
             if (rewound)
                 loaded->seek (0);
 

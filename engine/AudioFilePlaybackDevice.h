@@ -59,7 +59,7 @@ public:
         message thread. A file no registered format reads changes nothing; returns false. */
     bool loadFileIntoTransport (const juce::File& file);
 
-    PlaybackState getPlaybackState() const noexcept    { return state.load(); }
+    PlaybackState getPlaybackState() const noexcept { return state.load(); }
 
     /** Full path of the loaded file; empty before the first load. */
     juce::String getCurrentFile() const;

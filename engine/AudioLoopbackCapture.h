@@ -25,8 +25,8 @@ public:
         impl.stopCapture();
     }
 
-    Impl& get() noexcept                { return impl; }
-    const Impl& get() const noexcept    { return impl; }
+    Impl& get() noexcept { return impl; }
+    const Impl& get() const noexcept { return impl; }
 
 private:
     Impl impl;

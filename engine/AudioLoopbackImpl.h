@@ -37,12 +37,12 @@ public:
 
     virtual int getDeviceState() = 0;
 
-    juce::AudioBuffer<float>* getCaptureBuffer() noexcept   { return &captureBuffer; }
-    WritePlayhead* getWritePlayhead() noexcept               { return &writePlayhead; }
+    juce::AudioBuffer<float>* getCaptureBuffer() noexcept { return &captureBuffer; }
+    WritePlayhead* getWritePlayhead() noexcept { return &writePlayhead; }
 
     /** The process id an implementation records as its capture's; the daemon's capture records
         none, so for it this stays 0. */
-    int getCurrentPID() const noexcept                       { return currentPID; }
+    int getCurrentPID() const noexcept { return currentPID; }
 
 protected:
     int deviceState = 0;

@@ -25,11 +25,11 @@ public:
             pieces[(std::size_t) count++] = piece;
     }
 
-    int size() const noexcept                                    { return count; }
-    bool isEmpty() const noexcept                                { return count == 0; }
-    const CaptureReadPointer& operator[] (int i) const noexcept  { return pieces[(std::size_t) i]; }
-    const CaptureReadPointer* begin() const noexcept             { return pieces.data(); }
-    const CaptureReadPointer* end() const noexcept               { return pieces.data() + count; }
+    int size() const noexcept { return count; }
+    bool isEmpty() const noexcept { return count == 0; }
+    const CaptureReadPointer& operator[] (int i) const noexcept { return pieces[(std::size_t) i]; }
+    const CaptureReadPointer* begin() const noexcept { return pieces.data(); }
+    const CaptureReadPointer* end() const noexcept { return pieces.data() + count; }
 
 private:
     std::array<CaptureReadPointer, maxPieces> pieces {};

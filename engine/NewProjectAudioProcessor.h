@@ -67,26 +67,26 @@ public:
     ~NewProjectAudioProcessor() override;
 
     //==============================================================================
-    const juce::String getName() const override                 { return "Quorvantel"; }
+    const juce::String getName() const override { return "Quorvantel"; }
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override                { return 0.0; }
-    bool acceptsMidi() const override                           { return true; }
-    bool producesMidi() const override                          { return false; }
-    bool isMidiEffect() const override                          { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
 
     /** The main window; defined with the window, so the engine does not depend on it. */
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override                             { return true; }
+    bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override                               { return 1; }
-    int getCurrentProgram() override                            { return 0; }
-    void setCurrentProgram (int) override                       {}
-    const juce::String getProgramName (int) override            { return {}; }
-    void changeProgramName (int, const juce::String&) override  {}
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -108,11 +108,11 @@ public:
     void setTrimRange (float startFraction, float endFraction);
 
     /** Frames recorded so far. */
-    juce::int64 getRecordedLength() const noexcept              { return recordBuffer.getNumFrames(); }
+    juce::int64 getRecordedLength() const noexcept { return recordBuffer.getNumFrames(); }
 
     /** The preview's next frame, and seeking it. */
-    juce::int64 getPreviewPosition() const                      { return previewSource.getNextReadPosition(); }
-    void setPreviewPosition (juce::int64 frame)                 { previewSource.setNextReadPosition (frame); }
+    juce::int64 getPreviewPosition() const { return previewSource.getNextReadPosition(); }
+    void setPreviewPosition (juce::int64 frame) { previewSource.setNextReadPosition (frame); }
 
     /** Copies the most recently captured frames into the destination, for the level display:
         read from the shared ring behind the daemon's write position, so the audio thread makes
@@ -144,7 +144,7 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
     std::atomic<bool> savedToFile { false }, isRecording { false }, monitorCaptured { false }, hasRecordedData { false },
-                      resyncRequested { false }, prepared { false }, captureEnabled { false }, waitingForSound { false };
+        resyncRequested { false }, prepared { false }, captureEnabled { false }, waitingForSound { false };
 
     RecordingBuffer recordBuffer;
     TrimPlayHead loopRange;

@@ -9,12 +9,12 @@ namespace
     constexpr uint32_t magnitudeMask = 0x7fffffffu;
     constexpr uint32_t infinityBits = 0x7f800000u;
 
-   #if defined (__x86_64__) && defined (__OPTIMIZE__) && ! defined (__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__OPTIMIZE__) && ! defined(__SANITIZE_ADDRESS__)
     // The widest vectors the processor has, chosen once when the program loads.
-    #define QV_PEAK_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
-   #else
-    #define QV_PEAK_CLONES
-   #endif
+ #define QV_PEAK_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
+ #define QV_PEAK_CLONES
+#endif
 
     // The magnitudes of finite floats order like their bit patterns as unsigned integers, and an
     // integer maximum can be taken in any order, so this loop vectorises to the full vector width

@@ -22,7 +22,7 @@ public:
         been set going, so the function sees it. */
     void wake();
 
-    bool isAwake() const noexcept       { return isTimerRunning(); }
+    bool isAwake() const noexcept { return isTimerRunning(); }
 
 private:
     void timerCallback() override;

@@ -15,17 +15,17 @@ public:
     explicit RecordingAudioSource (const RecordingBuffer& recordingToPlay);
 
     /** Where playback ends: the frame after the last one played. */
-    void setEndPosition (juce::int64 endFrame) noexcept    { endPosition.store (endFrame); }
-    juce::int64 getEndPosition() const noexcept             { return endPosition.load(); }
+    void setEndPosition (juce::int64 endFrame) noexcept { endPosition.store (endFrame); }
+    juce::int64 getEndPosition() const noexcept { return endPosition.load(); }
 
     void prepareToPlay (int, double) override {}
     void releaseResources() override {}
     void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
 
-    void setNextReadPosition (juce::int64 newPosition) override    { position.store (juce::jmax ((juce::int64) 0, newPosition)); }
-    juce::int64 getNextReadPosition() const override               { return position.load(); }
-    juce::int64 getTotalLength() const override                    { return recording.getNumFrames(); }
-    bool isLooping() const override                                { return false; }
+    void setNextReadPosition (juce::int64 newPosition) override { position.store (juce::jmax ((juce::int64) 0, newPosition)); }
+    juce::int64 getNextReadPosition() const override { return position.load(); }
+    juce::int64 getTotalLength() const override { return recording.getNumFrames(); }
+    bool isLooping() const override { return false; }
 
 private:
     const RecordingBuffer& recording;

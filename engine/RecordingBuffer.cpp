@@ -24,7 +24,7 @@ struct RecordingBuffer::Chunk
         juce::FloatVectorOperations::clear (samples.get(), channels * framesPerChunk);
     }
 
-    float* channel (int index) const noexcept    { return samples.get() + (size_t) index * (size_t) framesPerChunk; }
+    float* channel (int index) const noexcept { return samples.get() + (size_t) index * (size_t) framesPerChunk; }
 
     static constexpr size_t hugePageBytes = size_t (2) << 20;
 
@@ -35,7 +35,7 @@ struct RecordingBuffer::Chunk
 
     struct Free
     {
-        void operator() (float* p) const noexcept    { std::free (p); }
+        void operator() (float* p) const noexcept { std::free (p); }
     };
 
     const int numChannels;
@@ -49,8 +49,8 @@ struct RecordingBuffer::Chunk
 class RecordingBuffer::ScopedAccess
 {
 public:
-    explicit ScopedAccess (std::atomic<int>& counterToUse) noexcept : counter (counterToUse)   { ++counter; }
-    ~ScopedAccess()                                                                            { --counter; }
+    explicit ScopedAccess (std::atomic<int>& counterToUse) noexcept : counter (counterToUse) { ++counter; }
+    ~ScopedAccess() { --counter; }
 
 private:
     std::atomic<int>& counter;
@@ -122,7 +122,7 @@ void RecordingBuffer::freeRetiredChunks()
     // The fence pairs with the one an append makes after raising its flag: either the append
     // finds the table emptied, or its flag is seen here.
     if (! retiredChunks.empty() && AsymmetricFence::heavy()
-         && accessesInProgress.load() == 0 && ! appending.load (std::memory_order_acquire))
+        && accessesInProgress.load() == 0 && ! appending.load (std::memory_order_acquire))
         retiredChunks.clear();
 }
 

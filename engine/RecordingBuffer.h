@@ -44,7 +44,7 @@ public:
     /** Changes the channel count of the storage; a change discards the recording. */
     void setNumChannels (int newNumChannels);
 
-    int getNumChannels() const noexcept                 { return numChannels.load(); }
+    int getNumChannels() const noexcept { return numChannels.load(); }
 
     /** The frames of blocks that found no room prepared since the last call, and starts
         counting afresh. */

@@ -108,8 +108,8 @@ juce::Result RecordingWavWriter::writeFrames (const RecordingBuffer& recording, 
 
     const auto numChannels = recording.getNumChannels();
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate,
-                                                                                              juce::AudioChannelSet::canonicalChannelSet (numChannels),
-                                                                                              bitsPerSample, {}, 0));
+                                                                                             juce::AudioChannelSet::canonicalChannelSet (numChannels),
+                                                                                             bitsPerSample, {}, 0));
     if (writer == nullptr)
         return juce::Result::fail ("No WAV writer could be made for this recording.");
 
@@ -155,13 +155,13 @@ juce::Result RecordingWavWriter::check (const juce::File& file, int numChannels,
     juce::FileInputStream in (file);
 
     if (in.failedToOpen() || in.readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF")
-         || (juce::int64) (juce::uint32) in.readInt() + 8 != file.getSize())
+        || (juce::int64) (juce::uint32) in.readInt() + 8 != file.getSize())
         return failure;
 
     std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
 
     if (reader == nullptr || (int) reader->numChannels != numChannels || reader->lengthInSamples != numFrames
-         || juce::roundToInt (reader->sampleRate) != juce::roundToInt (sampleRate) || ! reader->usesFloatingPointData || reader->bitsPerSample != bitsPerSample)
+        || juce::roundToInt (reader->sampleRate) != juce::roundToInt (sampleRate) || ! reader->usesFloatingPointData || reader->bitsPerSample != bitsPerSample)
         return failure;
 
     return juce::Result::ok();

@@ -61,7 +61,7 @@ namespace SharedCaptureLayout
         int32_t writePos = 0;
         int32_t writeLap = 0;
 
-        bool isValid() const noexcept    { return numSamples > 0 && numChannels > 0; }
+        bool isValid() const noexcept { return numSamples > 0 && numChannels > 0; }
 
         const float* channel (int c) const noexcept
         {

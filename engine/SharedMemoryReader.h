@@ -25,8 +25,8 @@ public:
     bool readyToBeReadFrom() override;
     void copyLatestFrames (int channel, float* destination, int numFrames) const override;
 
-    int getLastReadPosition() const noexcept    { return lastReadPosition; }
-    int getReadLap() const noexcept             { return readLap; }
+    int getLastReadPosition() const noexcept { return lastReadPosition; }
+    int getReadLap() const noexcept { return readLap; }
 
 private:
     SharedCaptureLayout::Ring currentRing() const noexcept;

@@ -15,13 +15,13 @@ public:
     ~SharedMemoryRegion();
 
     /** Start of the mapping, or nullptr when there is none. */
-    void* getData() const noexcept          { return data; }
+    void* getData() const noexcept { return data; }
 
     /** Bytes mapped; 0 when there is no mapping. */
-    size_t getSize() const noexcept         { return size; }
+    size_t getSize() const noexcept { return size; }
 
     /** True when this region created the object rather than opened an existing one. */
-    bool createdObject() const noexcept     { return created; }
+    bool createdObject() const noexcept { return created; }
 
     /** Maps the pages of the first numBytes (up to the mapping's size) into this process now, so
         that a real-time thread reading them later does not stop on a page fault at each new page.

@@ -37,17 +37,17 @@ public:
     /** From now on frames and the loss go to the link. */
     void markVerified (Link& link) noexcept;
 
-    bool isVerified() const noexcept                { return verifiedLink != nullptr; }
+    bool isVerified() const noexcept { return verifiedLink != nullptr; }
 
     /** When the connection was accepted, on juce::Time::getMillisecondCounter()'s clock. */
-    juce::uint32 getAcceptTime() const noexcept     { return acceptTime; }
+    juce::uint32 getAcceptTime() const noexcept { return acceptTime; }
 
     /** True once this unverified connection has delivered its first frame. */
-    bool hasSentFrame() const noexcept              { return sentFrame; }
+    bool hasSentFrame() const noexcept { return sentFrame; }
 
     /** Marks this unverified connection as found past its time-out. */
-    void markOverdue() noexcept                     { foundOverdue = true; }
-    bool isMarkedOverdue() const noexcept           { return foundOverdue; }
+    void markOverdue() noexcept { foundOverdue = true; }
+    bool isMarkedOverdue() const noexcept { return foundOverdue; }
 
     void connectionMade() override {}
     void connectionLost() override;

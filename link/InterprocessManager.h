@@ -63,6 +63,5 @@ protected:
     juce::String getPeerName() const;
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IInterProcessManager)
 };

@@ -36,9 +36,9 @@ PluginIPM::~PluginIPM()
 juce::File PluginIPM::getDefaultDaemonApp()
 {
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-               .getChildFile ("KVAudio")
-               .getChildFile ("Quorvantel")
-               .getChildFile ("QuorvantelDaemon");
+        .getChildFile ("KVAudio")
+        .getChildFile ("Quorvantel")
+        .getChildFile ("QuorvantelDaemon");
 }
 
 bool PluginIPM::connectToSocket()

@@ -35,13 +35,13 @@ public:
 
     /** Starts listening; true when the socket is bound and the server thread runs. */
     bool connectToSocket() override;
-    juce::String getSenderName() const override    { return "plugin"; }
+    juce::String getSenderName() const override { return "plugin"; }
 
     void connectionMade() override;
     void connectionLost() override;
 
     /** True while a verified daemon connection is live. Any thread. */
-    bool isConnected() const noexcept              { return linked.load(); }
+    bool isConnected() const noexcept { return linked.load(); }
 
     /** The daemon's executable; the processor launches it only when it exists and listening started. */
     const juce::File daemonApp;

@@ -46,10 +46,10 @@ public:
     void pageClosing (Page*) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
-    int getNumPopupPages() const noexcept              { return popupPages.size(); }
-    Page* getPopupPage (int index) const noexcept      { return popupPages[index] != nullptr ? popupPages[index]->page.get() : nullptr; }
-    Page* getCurrentPopupPage() const noexcept         { return currentPopup != nullptr ? currentPopup->page.get() : nullptr; }
-    const juce::Label& getPopupOverlay() const noexcept  { return popupOverlay; }
+    int getNumPopupPages() const noexcept { return popupPages.size(); }
+    Page* getPopupPage (int index) const noexcept { return popupPages[index] != nullptr ? popupPages[index]->page.get() : nullptr; }
+    Page* getCurrentPopupPage() const noexcept { return currentPopup != nullptr ? currentPopup->page.get() : nullptr; }
+    const juce::Label& getPopupOverlay() const noexcept { return popupOverlay; }
 
 private:
     void showPopupPage (const juce::String& name, BoundsFunction, std::unique_ptr<Page>);

@@ -33,7 +33,7 @@ private:
     static juce::Font fromData (const void* data, int size);
 
     const juce::Font interphasesMedium, interphasesBold, supermolotDemiBold,
-                     supermolotCondDemiBold, supermolotMedium, wingDings;
+        supermolotCondDemiBold, supermolotMedium, wingDings;
 
     JUCE_DECLARE_NON_COPYABLE (Fonts)
 };

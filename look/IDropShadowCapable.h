@@ -16,9 +16,9 @@ class IDropShadowCapable
 public:
     virtual ~IDropShadowCapable() = default;
 
-    virtual bool requiresDropShadow() const               { return wantsDropShadow; }
-    virtual void setWantsDropShadow (bool shouldHaveOne)  { wantsDropShadow = shouldHaveOne; }
-    virtual DropShadowProperties* getDropShadowProperties()  { return &dropShadowProperties; }
+    virtual bool requiresDropShadow() const { return wantsDropShadow; }
+    virtual void setWantsDropShadow (bool shouldHaveOne) { wantsDropShadow = shouldHaveOne; }
+    virtual DropShadowProperties* getDropShadowProperties() { return &dropShadowProperties; }
 
 private:
     bool wantsDropShadow = true;

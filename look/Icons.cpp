@@ -4,6 +4,7 @@
 
 #define QV_ICON(name) juce::Drawable::createFromImageData (IconData::name##_svg, (size_t) IconData::name##_svgSize)
 
+// clang-format off
 Icons::Icons()
     : settingsIcon         (QV_ICON (settings)),
       discIcon             (QV_ICON (disc)),
@@ -40,6 +41,7 @@ Icons::Icons()
       blankImage           (juce::Image::ARGB, 50, 50, true)
 {
 }
+// clang-format on
 
 std::unique_ptr<juce::Drawable> Icons::createSpinnerDrawable()
 {

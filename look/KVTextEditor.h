@@ -37,7 +37,7 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
-    const juce::Array<StylizedTextPlaceholder>& getRuns() const noexcept  { return placeholders; }
+    const juce::Array<StylizedTextPlaceholder>& getRuns() const noexcept { return placeholders; }
 
 private:
     juce::Font fontFor (int fontIndex) const;

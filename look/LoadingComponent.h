@@ -20,7 +20,7 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    int getFrame() const noexcept  { return frame; }
+    int getFrame() const noexcept { return frame; }
 
     static constexpr int stepIntervalMs = 33;
     static constexpr int lastFrame = 30;

@@ -39,18 +39,18 @@ public:
     /** Lays the tab row out at the top of the area and removes it from the area. */
     virtual void setupPageButtonBounds (juce::Rectangle<int>& area);
 
-    void addPageListener (PageListener* l)     { pageListeners.add (l); }
-    void removePageListener (PageListener* l)  { pageListeners.remove (l); }
+    void addPageListener (PageListener* l) { pageListeners.add (l); }
+    void removePageListener (PageListener* l) { pageListeners.remove (l); }
 
     /** Adds a hidden sub-page under the next free key (0, 1, 2 ...); this page hears it. */
     void createSubPage (std::shared_ptr<Page> page, int unused = 0);
     /** Adds a visible underlined tab button that opens the sub-page with the given key. */
     void createSubPageButton (const juce::String& text, int index);
 
-    Page* getCurrentSubPage() const noexcept                    { return currentSubPage; }
-    const juce::OwnedArray<juce::TextButton>& getTabButtons() const noexcept  { return tabButtons; }
-    juce::Component& getPageButtonBack() noexcept               { return pageButtonBack; }
-    juce::AudioProcessorEditor* getParentEditor() const noexcept  { return parentEditor; }
+    Page* getCurrentSubPage() const noexcept { return currentSubPage; }
+    const juce::OwnedArray<juce::TextButton>& getTabButtons() const noexcept { return tabButtons; }
+    juce::Component& getPageButtonBack() noexcept { return pageButtonBack; }
+    juce::AudioProcessorEditor* getParentEditor() const noexcept { return parentEditor; }
 
     void parentHierarchyChanged() override;
     void lookAndFeelChanged() override;

@@ -8,9 +8,9 @@
 
 namespace
 {
-    const juce::Identifier styleTypeId   { "styleType" };
-    const juce::Identifier fontHeightId  { "fontHeight" };
-    const juce::Identifier lowerCaseId   { "useLowerCase" };
+    const juce::Identifier styleTypeId { "styleType" };
+    const juce::Identifier fontHeightId { "fontHeight" };
+    const juce::Identifier lowerCaseId { "useLowerCase" };
 
     bool hasStyle (const juce::Component& c, const char* style)
     {
@@ -39,11 +39,11 @@ namespace
 
 Palette::Palette()
 {
-    mainFont              = Fonts::InterphasesMedium();
-    boldFont              = Fonts::InterphasesBold();
-    mediumFont            = Fonts::SupermolotMedium();
+    mainFont = Fonts::InterphasesMedium();
+    boldFont = Fonts::InterphasesBold();
+    mediumFont = Fonts::SupermolotMedium();
     condensedDemiBoldFont = Fonts::SupermolotCondDemiBold();
-    demiBoldFont          = Fonts::SupermolotDemiBold();
+    demiBoldFont = Fonts::SupermolotDemiBold();
 
     // Virtual, but a base constructor only ever reaches its own version.
     setFontHeights();
@@ -577,8 +577,8 @@ void Palette::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int
         colour = colour.brighter (0.25f);
 
     const auto thumb = isVertical
-        ? juce::Rectangle<int> (x + 1, thumbStart + 1, juce::jmax (width - 2, 0), juce::jmax (thumbSize - 2, 0))
-        : juce::Rectangle<int> (thumbStart + 1, y + 1, juce::jmax (thumbSize - 2, 0), juce::jmax (height - 2, 0));
+                         ? juce::Rectangle<int> (x + 1, thumbStart + 1, juce::jmax (width - 2, 0), juce::jmax (thumbSize - 2, 0))
+                         : juce::Rectangle<int> (thumbStart + 1, y + 1, juce::jmax (thumbSize - 2, 0), juce::jmax (height - 2, 0));
 
     g.setColour (colour);
     g.fillRoundedRectangle (thumb.toFloat(), 4.0f);

@@ -11,6 +11,7 @@ class IconTextButton;
     palette colour for itself only (its own colour counts, never a parent's or the look's). */
 enum PaletteColourIds
 {
+    // clang-format off
     paletteColour1Id  = 0x9000001,  ///< toggle background
     paletteColour2Id  = 0x9000002,  ///< toggle dot while on
     paletteColour3Id  = 0x9000003,  ///< toggle dot while off; start colour of an icon's gradient
@@ -19,6 +20,7 @@ enum PaletteColourIds
     paletteColour7Id  = 0x9000007,  ///< list background of the sample table
     paletteColour9Id  = 0x9000009,  ///< end colour of an icon's gradient
     paletteColour17Id = 0x9000011   ///< icon button background while toggled on
+    // clang-format on
 };
 
 /** The program's look-and-feel: the theme's colours, sizes and fonts as public members that
@@ -34,6 +36,7 @@ public:
 
     juce::SharedResourcePointer<Icons> icons;
 
+    // clang-format off
     juce::Colour backgroundColour   { 0x00000000 };
     juce::Colour backgroundColour2  { 0x00000000 };
     juce::Colour textColour         { 0xff3fffe6 };
@@ -48,6 +51,7 @@ public:
 
     float cornerRadius = 8.0f;
     float uiScale      = 1.0f;
+    // clang-format on
 
     juce::Font boldFont, mainFont, mediumFont, condensedDemiBoldFont, demiBoldFont;
 

@@ -29,7 +29,7 @@ public:
 
     /** Shows a stored choice (no file when it does not exist) without calling onFileChanged. */
     void setSelectedFile (const juce::File& file);
-    const juce::File& getSelectedFile() const noexcept  { return selectedFile; }
+    const juce::File& getSelectedFile() const noexcept { return selectedFile; }
 
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;

@@ -26,7 +26,7 @@ bool UnderlineTitleLabel::paintTitle (juce::Graphics& g, const juce::String& tex
     glyphs.addJustifiedText (palette->mainFont.withHeight (0.65f * h), text.toUpperCase(), 0.0f, 0.0f,
                              std::numeric_limits<float>::max(), juce::Justification::left);
     glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) textBox.getX(), (float) textBox.getY(),
-                         (float) textBox.getWidth(), h, juce::Justification::left);
+                          (float) textBox.getWidth(), h, juce::Justification::left);
 
     g.setColour (palette->brightTextColour);
     glyphs.draw (g);

@@ -15,13 +15,13 @@ namespace
     template <typename T, void (*release) (T*)>
     struct GDeleter
     {
-        void operator() (T* p) const noexcept   { release (p); }
+        void operator() (T* p) const noexcept { release (p); }
     };
 
-    void freeString (gchar* s)  { g_free (s); }
-    void freeError (GError* e)  { g_error_free (e); }
-    void unrefObject (GDBusConnection* c)  { g_object_unref (c); }
-    void unrefVariant (GVariant* v)  { g_variant_unref (v); }
+    void freeString (gchar* s) { g_free (s); }
+    void freeError (GError* e) { g_error_free (e); }
+    void unrefObject (GDBusConnection* c) { g_object_unref (c); }
+    void unrefVariant (GVariant* v) { g_variant_unref (v); }
 
     using GCharPtr = std::unique_ptr<gchar, GDeleter<gchar, freeString>>;
     using GErrorPtr = std::unique_ptr<GError, GDeleter<GError, freeError>>;

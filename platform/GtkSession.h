@@ -21,7 +21,7 @@ public:
     GtkSession();
     ~GtkSession() override;
 
-    bool isAvailable() const noexcept   { return available; }
+    bool isAvailable() const noexcept { return available; }
 
 private:
     void timerCallback() override;

@@ -41,8 +41,8 @@ juce::String LoadEventFilter::errorPageHtml() const
 juce::String LoadEventFilter::escapeHtml (const juce::String& text)
 {
     return text.replace ("&", "&amp;")
-               .replace ("<", "&lt;")
-               .replace (">", "&gt;")
-               .replace ("\"", "&quot;")
-               .replace ("'", "&#39;");
+        .replace ("<", "&lt;")
+        .replace (">", "&gt;")
+        .replace ("\"", "&quot;")
+        .replace ("'", "&#39;");
 }

@@ -29,7 +29,12 @@ public:
     static juce::String escapeHtml (const juce::String& text);
 
 private:
-    enum class AfterFailure { nothing, showError, swallow };
+    enum class AfterFailure
+    {
+        nothing,
+        showError,
+        swallow
+    };
 
     AfterFailure afterFailure = AfterFailure::nothing;
     juce::String errorMessage;

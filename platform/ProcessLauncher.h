@@ -25,7 +25,7 @@ public:
     bool isRunning() const noexcept;
 
     /** The child's process id; 0 before a successful launch. */
-    int getProcessId() const noexcept    { return processId; }
+    int getProcessId() const noexcept { return processId; }
 
 private:
     int processId = 0;

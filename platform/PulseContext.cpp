@@ -38,7 +38,8 @@ bool PulseContext::connect()
     // Never start a server of our own: a missing server is a failure the caller reports.
     if (pa_context_connect (context,
                             serverAddress.isEmpty() ? nullptr : serverAddress.toRawUTF8(),
-                            PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+                            PA_CONTEXT_NOAUTOSPAWN, nullptr)
+        < 0)
         return false;
 
     return waitUntil ([this] { return pa_context_get_state (context) == PA_CONTEXT_READY; });
@@ -91,11 +92,11 @@ bool PulseContext::pause (int milliseconds)
 
     auto* timer = pa_context_rttime_new (context, pa_rtclock_now() + (pa_usec_t) milliseconds * PA_USEC_PER_MSEC,
                                          [] (pa_mainloop_api*, pa_time_event*, const timeval*, void* a)
-                                         {
-                                             auto& ringing = *static_cast<Alarm*> (a);
-                                             ringing.rang = true;
-                                             ringing.owner.signal();
-                                         },
+    {
+        auto& ringing = *static_cast<Alarm*> (a);
+        ringing.rang = true;
+        ringing.owner.signal();
+    },
                                          &alarm);
 
     if (timer == nullptr)

@@ -24,8 +24,8 @@ public:
     class ScopedLock
     {
     public:
-        explicit ScopedLock (PulseContext& c) : context (c)    { pa_threaded_mainloop_lock (context.mainloop); }
-        ~ScopedLock()                                           { pa_threaded_mainloop_unlock (context.mainloop); }
+        explicit ScopedLock (PulseContext& c) : context (c) { pa_threaded_mainloop_lock (context.mainloop); }
+        ~ScopedLock() { pa_threaded_mainloop_unlock (context.mainloop); }
 
     private:
         PulseContext& context;
@@ -67,7 +67,7 @@ public:
     void disconnect();
 
     /** Null until connect() succeeds. */
-    pa_context* get() const noexcept        { return context; }
+    pa_context* get() const noexcept { return context; }
 
     /** Text of the connection's last error. */
     juce::String getLastError() const;

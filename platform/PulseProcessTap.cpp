@@ -111,9 +111,9 @@ bool PulseProcessTap::hasFailed()
 
     return sinks != nullptr
         && (failed.load()
-             || ! context.isConnected()
-             || stream == nullptr
-             || pa_stream_get_state (stream) != PA_STREAM_READY);
+            || ! context.isConnected()
+            || stream == nullptr
+            || pa_stream_get_state (stream) != PA_STREAM_READY);
 }
 
 void PulseProcessTap::reset()
@@ -163,8 +163,8 @@ PulseProcessTap::Status PulseProcessTap::connect()
     pa_context_set_subscribe_callback (context.get(), subscriptionCallback, this);
     context.waitFor (pa_context_subscribe (context.get(),
                                            (pa_subscription_mask_t) (PA_SUBSCRIPTION_MASK_SINK_INPUT
-                                                                      | PA_SUBSCRIPTION_MASK_SINK
-                                                                      | PA_SUBSCRIPTION_MASK_SERVER),
+                                                                     | PA_SUBSCRIPTION_MASK_SINK
+                                                                     | PA_SUBSCRIPTION_MASK_SERVER),
                                            nullptr, nullptr));
     return noError;
 }
@@ -207,8 +207,8 @@ void PulseProcessTap::unloadAbandonedSinks()
         auto& found = *static_cast<Search*> (s);
 
         if (info != nullptr
-             && std::find (found.sinks.begin(), found.sinks.end(), info->sink) != found.sinks.end()
-             && std::find (found.modules.begin(), found.modules.end(), info->owner_module) == found.modules.end())
+            && std::find (found.sinks.begin(), found.sinks.end(), info->sink) != found.sinks.end()
+            && std::find (found.modules.begin(), found.modules.end(), info->owner_module) == found.modules.end())
             found.streams.push_back (info->index);
     }, &search));
 
@@ -263,7 +263,7 @@ PulseProcessTap::Status PulseProcessTap::loadSink()
 
     if (! context.waitFor (pa_context_load_module (context.get(), "module-remap-sink", arguments.toRawUTF8(),
                                                    onIndex, &sinks->captureModule))
-         || sinks->captureModule == PA_INVALID_INDEX)
+        || sinks->captureModule == PA_INVALID_INDEX)
     {
         const auto status = fail (pa_context_errno (context.get()), "cannot load the capture sink");
         resetWithLock();
@@ -407,7 +407,7 @@ PulseProcessTap::Status PulseProcessTap::createProcessTap (const TapDescription&
         auto& self = found.owner;
 
         if (info != nullptr && info->owner_module != self.sinks->captureModule && info->sink != self.sinks->captureSink
-             && stringOf (pa_proplist_gets (info->proplist, processIdProperty)) == juce::String (self.tap->description.process))
+            && stringOf (pa_proplist_gets (info->proplist, processIdProperty)) == juce::String (self.tap->description.process))
         {
             self.tap->originalSinks.emplace (info->index, info->sink);
             found.moves.emplace_back (info->index, self.sinks->captureSink);
@@ -630,7 +630,7 @@ void PulseProcessTap::subscriptionCallback (pa_context* c, pa_subscription_event
             const auto name = info != nullptr ? stringOf (info->default_sink_name) : juce::String();
 
             if (name.isEmpty() || name == processTap.defaultSinkName || processTap.sinks == nullptr
-                 || isPrivateSinkOf (name, (int) getpid()))
+                || isPrivateSinkOf (name, (int) getpid()))
                 return;
 
             // The capture sink plays where the user listens, also after a change of the default.

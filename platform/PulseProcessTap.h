@@ -76,7 +76,7 @@ public:
     Status prepare();
 
     /** True once prepare() has succeeded, until reset(). */
-    bool isPrepared() const noexcept                    { return sinks != nullptr; }
+    bool isPrepared() const noexcept { return sinks != nullptr; }
 
     /** True when the connection, the private sink or the recording broke since prepare(). */
     bool hasFailed();
@@ -86,7 +86,7 @@ public:
     void reset();
 
     /** Frames recorded from the capture sink's monitor so far, delivered or not. */
-    juce::int64 getFramesRecorded() const noexcept     { return framesRecorded.load(); }
+    juce::int64 getFramesRecorded() const noexcept { return framesRecorded.load(); }
 
     Status createProcessTap (const TapDescription&, ObjectID& tapID);
     juce::String getTapUID (ObjectID tapID) const;
@@ -101,13 +101,13 @@ public:
     Status destroyAggregateDevice (ObjectID deviceID);
 
     /** The rate the recording runs at now (0 before prepare()). */
-    double getRecordingRate() const noexcept            { return (double) recordingRate; }
+    double getRecordingRate() const noexcept { return (double) recordingRate; }
 
     /** True for the name of a private sink of the process with this pid. */
     static bool isPrivateSinkOf (const juce::String& sinkName, int pid);
 
     /** Text of the last failure, for log lines. */
-    juce::String getLastError() const     { return lastError; }
+    juce::String getLastError() const { return lastError; }
 
 private:
     struct Tap

@@ -6,7 +6,10 @@
 
 namespace
 {
-    struct MainLoopDeleter    { void operator() (pa_mainloop* m) const noexcept    { pa_mainloop_free (m); } };
+    struct MainLoopDeleter
+    {
+        void operator() (pa_mainloop* m) const noexcept { pa_mainloop_free (m); }
+    };
     struct ContextDeleter
     {
         void operator() (pa_context* c) const noexcept
@@ -112,7 +115,8 @@ std::optional<std::vector<int>> SoundClientList::getProcessIds()
 
     // Never start a server of our own.
     if (pa_context_connect (context.get(), serverAddress.isEmpty() ? nullptr : serverAddress.toRawUTF8(),
-                            PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+                            PA_CONTEXT_NOAUTOSPAWN, nullptr)
+        < 0)
         return fail ("cannot connect");
 
     if (! runUntil ([&] { return pa_context_get_state (context.get()) == PA_CONTEXT_READY; }))
@@ -123,7 +127,7 @@ std::optional<std::vector<int>> SoundClientList::getProcessIds()
     auto* streams = pa_context_get_sink_input_info_list (context.get(), collect<pa_sink_input_info>, &collected);
 
     const auto listed = clients != nullptr && streams != nullptr
-                        && runUntil ([&] { return collected.listsDone == 2; });
+                     && runUntil ([&] { return collected.listsDone == 2; });
 
     for (auto* operation : { clients, streams })
     {

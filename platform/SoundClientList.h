@@ -21,7 +21,7 @@ public:
     /** The process ids, or nothing when the server could not be reached (see getLastError()). */
     std::optional<std::vector<int>> getProcessIds();
 
-    juce::String getLastError() const       { return lastError; }
+    juce::String getLastError() const { return lastError; }
 
     static constexpr int defaultTimeoutMs = 1000;
 

@@ -317,8 +317,8 @@ void WebKitView::setWindowMapped (unsigned long window, bool shouldBeMapped)
 juce::File WebKitView::defaultExtensionFolder()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-               .getParentDirectory()
-               .getChildFile ("webextensions");
+        .getParentDirectory()
+        .getChildFile ("webextensions");
 }
 
 //==============================================================================

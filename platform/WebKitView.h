@@ -70,7 +70,7 @@ public:
     void goForward();
 
     /** The id of the web process that runs (and plays) the pages, 0 before it has reported. */
-    int getProcessId() const noexcept   { return processId; }
+    int getProcessId() const noexcept { return processId; }
 
     /** Puts the view into a GtkPlug embedded in the given X window. Once only. */
     void embedInto (unsigned long hostWindow);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake pkg-config ccache git clang libclang-rt-14-dev clang-format
+  build-essential cmake pkg-config ccache git clang libclang-rt-14-dev clang-format-19
   # JUCE and what its modules link on Debian
   juce-modules-source libasound2-dev libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig1-dev libgl-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev

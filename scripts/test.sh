@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything (tests with AddressSanitizer and
+# Installs what is needed, checks the formatting, builds everything (tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+
+# The sources must be as scripts/format.sh leaves them: the check lists any file that is not.
+bash scripts/format.sh --check
 
 jobs=$(nproc)
 build=build/debug

@@ -48,8 +48,8 @@ public:
         ~Listener() = default;
     };
 
-    void addListener (Listener* listener)       { listeners.add (listener); }
-    void removeListener (Listener* listener)    { listeners.remove (listener); }
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** Hands one copy of the alert to every listener in turn, synchronously. */
     void sendAlert (const AlertDialouge& alert);

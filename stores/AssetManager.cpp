@@ -14,8 +14,7 @@ namespace
     /** The address text without its query and anchor. */
     juce::String addressWithoutQueryAndAnchor (const juce::URL& address)
     {
-        return address.toString (false).upToFirstOccurrenceOf ("?", false, false)
-                                       .upToFirstOccurrenceOf ("#", false, false);
+        return address.toString (false).upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
     }
 
     /**
@@ -120,7 +119,7 @@ private:
     bool receiveInto (juce::WebInputStream& web)
     {
         if (! web.connect (nullptr) || web.getStatusCode() < 200 || web.getStatusCode() > 299
-             || web.getTotalLength() > maxIconBytes)
+            || web.getTotalLength() > maxIconBytes)
             return false;
 
         juce::TemporaryFile temporary (target);

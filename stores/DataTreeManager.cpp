@@ -25,8 +25,8 @@ DataTreeManager::~DataTreeManager()
 juce::File DataTreeManager::getBaseApplicationSaveLocation()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-               .getChildFile ("KVAudio")
-               .getChildFile ("Quorvantel");
+        .getChildFile ("KVAudio")
+        .getChildFile ("Quorvantel");
 }
 
 //==============================================================================

@@ -66,7 +66,7 @@ public:
     void incrementArrayProperty (int childIndex, const juce::Identifier& name, int elementIndex, juce::var amount);
 
     /** True while a change waits for the end of the save window or for a retry. */
-    bool hasPendingSave() const noexcept    { return savePending; }
+    bool hasPendingSave() const noexcept { return savePending; }
 
     /** The store's tree; other components read it and listen to it. */
     juce::ValueTree dataTree { "Data" };

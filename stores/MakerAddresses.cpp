@@ -35,17 +35,17 @@ namespace
     }
 }
 
-juce::URL MakerAddresses::getContactForm() const    { return formOn (formsBase, "/internalcontact"); }
-juce::URL MakerAddresses::getBugReportForm() const  { return formOn (formsBase, "/internalbugreport"); }
+juce::URL MakerAddresses::getContactForm() const { return formOn (formsBase, "/internalcontact"); }
+juce::URL MakerAddresses::getBugReportForm() const { return formOn (formsBase, "/internalbugreport"); }
 
 MakerAddresses MakerAddresses::fromBuild()
 {
     MakerAddresses addresses;
-    addresses.website        = QV_MAKER_WEBSITE_ADDRESS;
-    addresses.chatServer     = QV_MAKER_CHAT_SERVER_ADDRESS;
-    addresses.photoProfile   = QV_MAKER_PHOTO_PROFILE_ADDRESS;
+    addresses.website = QV_MAKER_WEBSITE_ADDRESS;
+    addresses.chatServer = QV_MAKER_CHAT_SERVER_ADDRESS;
+    addresses.photoProfile = QV_MAKER_PHOTO_PROFILE_ADDRESS;
     addresses.messageProfile = QV_MAKER_MESSAGE_PROFILE_ADDRESS;
-    addresses.videoChannel   = QV_MAKER_VIDEO_CHANNEL_ADDRESS;
-    addresses.formsBase      = QV_MAKER_FORMS_BASE_ADDRESS;
+    addresses.videoChannel = QV_MAKER_VIDEO_CHANNEL_ADDRESS;
+    addresses.formsBase = QV_MAKER_FORMS_BASE_ADDRESS;
     return addresses;
 }

@@ -27,8 +27,8 @@ std::vector<SettingsManager::DefaultBookmark> SettingsManager::getDefaultBookmar
 juce::File SettingsManager::getDefaultSampleFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-               .getChildFile ("KVAudio")
-               .getChildFile ("Samples");
+        .getChildFile ("KVAudio")
+        .getChildFile ("Samples");
 }
 
 juce::File SettingsManager::getSaveFileLocation()

@@ -67,6 +67,7 @@ namespace
             size_t extra = 0;
             juce::uint8 low = 0x80, high = 0xBF;
 
+            // clang-format off
             if (lead >= 0xC2 && lead <= 0xDF)       extra = 1;
             else if (lead == 0xE0)                  { extra = 2; low = 0xA0; }
             else if (lead == 0xED)                  { extra = 2; high = 0x9F; }
@@ -75,6 +76,7 @@ namespace
             else if (lead >= 0xF1 && lead <= 0xF3)  extra = 3;
             else if (lead == 0xF4)                  { extra = 3; high = 0x8F; }
             else                                    return false;
+            // clang-format on
 
             if (length - i <= extra || text[i + 1] < low || text[i + 1] > high)
                 return false;
@@ -108,8 +110,8 @@ namespace
         BoundedReader (const void* data, size_t numBytes)
             : next (static_cast<const juce::uint8*> (data)), end (next + numBytes) {}
 
-        size_t remaining() const noexcept   { return (size_t) (end - next); }
-        bool atEnd() const noexcept         { return next == end; }
+        size_t remaining() const noexcept { return (size_t) (end - next); }
+        bool atEnd() const noexcept { return next == end; }
 
         bool readByte (juce::uint8& value)
         {

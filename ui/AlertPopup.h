@@ -20,8 +20,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    const KVTextEditor& getMessageEditor() const noexcept                 { return messageEditor; }
-    const juce::OwnedArray<juce::TextButton>& getButtons() const noexcept  { return buttons; }
+    const KVTextEditor& getMessageEditor() const noexcept { return messageEditor; }
+    const juce::OwnedArray<juce::TextButton>& getButtons() const noexcept { return buttons; }
 
 private:
     void init();

@@ -84,7 +84,8 @@ void AppRecordingPage::paint (juce::Graphics& g)
     g.setColour (juce::Colour (panelColour));
     g.fillRoundedRectangle (juce::Rectangle<int> (panelBounds.getX() + inset, panelBounds.getY(),
                                                   juce::jmax (0, panelBounds.getWidth() - 2 * inset),
-                                                  panelBounds.getHeight()).toFloat(),
+                                                  panelBounds.getHeight())
+                                .toFloat(),
                             palette->cornerRadius);
 
     // Fills the icon area keeping the icon's proportions; it may reach beyond the area.

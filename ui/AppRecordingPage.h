@@ -21,12 +21,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    const DesktopAppInfo& getCurrentApp() const noexcept        { return currentApp; }
-    juce::Rectangle<int> getIconBounds() const noexcept         { return iconBounds; }
-    juce::Rectangle<int> getPanelBounds() const noexcept        { return panelBounds; }
-    PlaybackVisualizer& getVisualizer() noexcept                { return visualizer; }
-    juce::Label& getNowListeningLabel() noexcept                { return nowListeningLabel; }
-    juce::Label& getAppNameLabel() noexcept                     { return appNameLabel; }
+    const DesktopAppInfo& getCurrentApp() const noexcept { return currentApp; }
+    juce::Rectangle<int> getIconBounds() const noexcept { return iconBounds; }
+    juce::Rectangle<int> getPanelBounds() const noexcept { return panelBounds; }
+    PlaybackVisualizer& getVisualizer() noexcept { return visualizer; }
+    juce::Label& getNowListeningLabel() noexcept { return nowListeningLabel; }
+    juce::Label& getAppNameLabel() noexcept { return appNameLabel; }
 
     /** The panel behind the caption, icon and name. */
     static constexpr juce::uint32 panelColour = 0xff212121;

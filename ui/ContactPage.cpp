@@ -10,11 +10,11 @@ ContactPage::ContactPage (const MakerAddresses& addresses)
     webViewer.addListener (this);
     MakerForm::show (webViewer, addresses.getContactForm(), "Contact form");
 
-    setUpLinkButton (chatServerButton,     "KVAudio Discord", *icons->chatIcon,      addresses.chatServer);
-    setUpLinkButton (websiteButton,        "KVAudio Website", *icons->discIcon,      addresses.website);
-    setUpLinkButton (photoProfileButton,   "Instagram",       *icons->photoIcon,     addresses.photoProfile);
-    setUpLinkButton (messageProfileButton, "X / Twitter",     *icons->messageIcon,   addresses.messageProfile);
-    setUpLinkButton (videoChannelButton,   "Youtube",         *icons->videoSiteIcon, addresses.videoChannel);
+    setUpLinkButton (chatServerButton, "KVAudio Discord", *icons->chatIcon, addresses.chatServer);
+    setUpLinkButton (websiteButton, "KVAudio Website", *icons->discIcon, addresses.website);
+    setUpLinkButton (photoProfileButton, "Instagram", *icons->photoIcon, addresses.photoProfile);
+    setUpLinkButton (messageProfileButton, "X / Twitter", *icons->messageIcon, addresses.messageProfile);
+    setUpLinkButton (videoChannelButton, "Youtube", *icons->videoSiteIcon, addresses.videoChannel);
 
     lookAndFeelChanged();
 }

@@ -23,8 +23,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    const KVTextEditor& getDisclaimerText() const noexcept  { return disclaimerText; }
-    juce::TextButton& getAcceptButton() noexcept            { return acceptButton; }
+    const KVTextEditor& getDisclaimerText() const noexcept { return disclaimerText; }
+    juce::TextButton& getAcceptButton() noexcept { return acceptButton; }
 
 private:
     void accept();

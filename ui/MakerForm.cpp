@@ -26,7 +26,9 @@ void MakerForm::styleScrollbars (KVWebViewer& viewer, const Palette& palette)
 juce::String MakerForm::getUnavailablePage (const juce::String& formName)
 {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"color-scheme\" content=\"dark\">"
-           "<title>" + formName + "</title></head>"
-           "<body style=\"font-family: sans-serif; margin: 2em\"><p>The " + formName.toLowerCase()
+           "<title>"
+         + formName + "</title></head>"
+                      "<body style=\"font-family: sans-serif; margin: 2em\"><p>The "
+         + formName.toLowerCase()
          + " is not available: this build of the program has no address for it.</p></body></html>";
 }

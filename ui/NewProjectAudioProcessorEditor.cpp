@@ -482,7 +482,7 @@ void NewProjectAudioProcessorEditor::saveRecording()
     saveChooser = std::make_unique<juce::FileChooser> ("Save Location", settingsManager->getLatestDefaultFileFromSampleLocation(), "*.wav");
 
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting;
+                            | juce::FileBrowserComponent::warnAboutOverwriting;
 
     saveChooser->launchAsync (chooserFlags, [weakThis = juce::WeakReference<NewProjectAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
     {

@@ -77,7 +77,7 @@ public:
     KVTextButton updateButton { "UPDATE" };
     IconTextButton resyncButton;
     IconButton recordButton, playPauseButton, stopButton, saveButton, clearButton, settingsButton,
-               backButton, forwardButton, appsButton;
+        backButton, forwardButton, appsButton;
     KVToggleButton audioThroughToggle, recordAfterSoundToggle;
     AppRecordingPage appRecordingPage { audioProcessor };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> audioThroughAttachment, recordAfterSoundAttachment;
@@ -129,7 +129,7 @@ private:
     void saveRecording();
     void showTargetPage();
 
-    bool hasNativeBrowser() const noexcept     { return webViewer.getNativeView() != nullptr; }
+    bool hasNativeBrowser() const noexcept { return webViewer.getNativeView() != nullptr; }
 
     std::unique_ptr<juce::FileChooser> saveChooser;
 

@@ -54,9 +54,9 @@ void PlayButton::clickedWithNewState()
     if (! getToggleState())
     {
         if (! jobs->post ([&player = samplePlayer]
-                          {
-                              player.setPlaybackState (AudioFilePlaybackDevice::PlaybackState::stopped, juce::sendNotification);
-                          }))
+        {
+            player.setPlaybackState (AudioFilePlaybackDevice::PlaybackState::stopped, juce::sendNotification);
+        }))
             showState (AudioFilePlaybackDevice::PlaybackState::stopped);
 
         return;

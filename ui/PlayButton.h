@@ -28,7 +28,7 @@ public:
     void buttonStateChanged() override;
 
     /** True while the spinner turns (a job of this button's has not finished). */
-    bool isSpinning() const noexcept                { return isTimerRunning(); }
+    bool isSpinning() const noexcept { return isTimerRunning(); }
 
     float spinnerAngle = 0.0f;
     const float spinnerStep = 0.5f;

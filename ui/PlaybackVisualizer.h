@@ -28,7 +28,7 @@ public:
     void timerCallback() override;
 
     /** The block as last copied from the processor. */
-    const juce::AudioBuffer<float>& getBuffer() const noexcept  { return buffer; }
+    const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
 
 private:
     NewProjectAudioProcessor& processor;

@@ -15,10 +15,10 @@ public:
     RenameLabel() = default;
 
     /** The editor's text as it closed; meaningful inside onEditorHide and after it. */
-    const juce::String& getClosingText() const noexcept    { return closingText; }
+    const juce::String& getClosingText() const noexcept { return closingText; }
 
     /** True when the last editor was closed by Escape. */
-    bool wasCancelled() const noexcept                      { return cancelled; }
+    bool wasCancelled() const noexcept { return cancelled; }
 
 protected:
     void editorShown (juce::TextEditor*) override;

@@ -187,9 +187,9 @@ void SampleChart::cellDoubleClicked (int rowNumber, int, const juce::MouseEvent&
 juce::PopupMenu::Options SampleChart::menuOptions (int standardItemHeight)
 {
     return juce::PopupMenu::Options()
-               .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards)
-               .withStandardItemHeight (standardItemHeight)
-               .withMousePosition();
+        .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards)
+        .withStandardItemHeight (standardItemHeight)
+        .withMousePosition();
 }
 
 void SampleChart::paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height, bool rowIsSelected)

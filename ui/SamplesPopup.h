@@ -36,10 +36,10 @@ public:
     /** Shows the row menu at the mouse. */
     void showRowMenu (const SampleInfoItem& item, TableItemButton& button);
 
-    SampleChart& getChart() noexcept    { return sampleChart; }
+    SampleChart& getChart() noexcept { return sampleChart; }
 
-    juce::TextButton& getAllRecordingsButton() noexcept       { return allRecordingsButton; }
-    juce::TextButton& getSessionRecordingsButton() noexcept   { return sessionRecordingsButton; }
+    juce::TextButton& getAllRecordingsButton() noexcept { return allRecordingsButton; }
+    juce::TextButton& getSessionRecordingsButton() noexcept { return sessionRecordingsButton; }
 
 private:
     void showAllRecordings();

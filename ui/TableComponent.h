@@ -54,7 +54,7 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
-    juce::TableListBox& getTable() noexcept     { return table; }
+    juce::TableListBox& getTable() noexcept { return table; }
 
     /** How many rows fill the list's height. */
     int rowsPerPage = 8;

@@ -37,14 +37,14 @@ public:
     void onceASecond();
 
     /** True once an answer named a version other than this program's. */
-    bool isUpdateDue() const noexcept       { return needsUpdate; }
+    bool isUpdateDue() const noexcept { return needsUpdate; }
 
     /** Called on the message thread when an answer makes an update due (the window lays out
         its notice then). */
     std::function<void()> onUpdateDue;
 
     /** True while a started request has not been answered. */
-    bool isRequestPending() const noexcept  { return requestPending; }
+    bool isRequestPending() const noexcept { return requestPending; }
 
     /** Opens the download page in the desktop's default browser. */
     static bool openDownloadPage();

@@ -28,8 +28,7 @@ namespace
 
         for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/task"), false, "*",
                                                                juce::File::findDirectories))
-            total += (double) task.getFile().getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false)
-                                                                                             .getLargeIntValue() / 1.0e9;
+            total += (double) task.getFile().getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1.0e9;
 
         return total;
     }
@@ -91,9 +90,9 @@ namespace
             return recording.getSize() > 0;
         }
 
-        double recordedSeconds() const      { return (double) recording.getSize() / (2 * sizeof (float) * rate); }
-        pid_t getPid() const                { return process.getPid(); }
-        void stop()                         { process.terminate(); }
+        double recordedSeconds() const { return (double) recording.getSize() / (2 * sizeof (float) * rate); }
+        pid_t getPid() const { return process.getPid(); }
+        void stop() { process.terminate(); }
 
     private:
         juce::File recording;
@@ -107,8 +106,8 @@ namespace
         DaemonUnderTest daemon (&server);
 
         if (! server.isRunning() || ! tone.waitUntilPlaying() || ! daemon.isConnected()
-             || ! daemon.send (4, DaemonUnderTest::pidPayload (tone.getPid(), rate)) || daemon.waitForReply() != 7
-             || ! daemon.waitForFrames (rate / 2))
+            || ! daemon.send (4, DaemonUnderTest::pidPayload (tone.getPid(), rate)) || daemon.waitForReply() != 7
+            || ! daemon.waitForFrames (rate / 2))
         {
             state.SkipWithError ("the daemon did not capture");
             return;

@@ -43,9 +43,21 @@ extern "C"
     void* __libc_calloc (size_t, size_t);
     void* __libc_realloc (void*, size_t);
 
-    void* malloc (size_t size)                  { countAllocation(); return __libc_malloc (size); }
-    void* calloc (size_t count, size_t size)    { countAllocation(); return __libc_calloc (count, size); }
-    void* realloc (void* block, size_t size)    { countAllocation(); return __libc_realloc (block, size); }
+    void* malloc (size_t size)
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
+    void* calloc (size_t count, size_t size)
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* block, size_t size)
+    {
+        countAllocation();
+        return __libc_realloc (block, size);
+    }
 
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
@@ -76,10 +88,10 @@ namespace
     class BlockTimes
     {
     public:
-        explicit BlockTimes (size_t numBlocks)      { seconds.reserve (numBlocks); }
+        explicit BlockTimes (size_t numBlocks) { seconds.reserve (numBlocks); }
 
-        void start()                                { begin = std::chrono::steady_clock::now(); }
-        void stop()                                 { seconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count()); }
+        void start() { begin = std::chrono::steady_clock::now(); }
+        void stop() { seconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count()); }
 
         double meanNs() const
         {

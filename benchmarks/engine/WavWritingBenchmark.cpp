@@ -33,7 +33,7 @@ struct SixtySecondsOfStereo
         folder.getFile().createDirectory();
     }
 
-    ~SixtySecondsOfStereo()     { folder.getFile().deleteRecursively(); }
+    ~SixtySecondsOfStereo() { folder.getFile().deleteRecursively(); }
 
     RecordingBuffer recording { 2 };
     juce::MemoryBlock rawBytes;

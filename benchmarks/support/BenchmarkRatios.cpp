@@ -9,35 +9,35 @@
 
 namespace
 {
-struct Declared
-{
-    std::string measured, baseline;
-    double goal;
-};
-
-std::vector<Declared>& declaredRatios()
-{
-    static std::vector<Declared> ratios;
-    return ratios;
-}
-
-// Prints as the console reporter does, and keeps each run's real time per iteration.
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    RecordingReporter() : ConsoleReporter (OO_Tabular) {}
-
-    void ReportRuns (const std::vector<Run>& runs) override
+    struct Declared
     {
-        ConsoleReporter::ReportRuns (runs);
+        std::string measured, baseline;
+        double goal;
+    };
 
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    std::vector<Declared>& declaredRatios()
+    {
+        static std::vector<Declared> ratios;
+        return ratios;
     }
 
-    std::map<std::string, double> times;
-};
+// Prints as the console reporter does, and keeps each run's real time per iteration.
+    class RecordingReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        RecordingReporter() : ConsoleReporter (OO_Tabular) {}
+
+        void ReportRuns (const std::vector<Run>& runs) override
+        {
+            ConsoleReporter::ReportRuns (runs);
+
+            for (const auto& run : runs)
+                if (run.run_type == Run::RT_Iteration)
+                    times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+
+        std::map<std::string, double> times;
+    };
 } // namespace
 
 BenchmarkRatio::BenchmarkRatio (std::string measured, std::string baseline, double goal)

@@ -23,7 +23,7 @@ namespace
         return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
     }
 
-    juce::File statOf (pid_t pid)     { return juce::File ("/proc/" + juce::String (pid) + "/stat"); }
+    juce::File statOf (pid_t pid) { return juce::File ("/proc/" + juce::String (pid) + "/stat"); }
 
     /** How often a thread has gone to sleep so far: its wake-ups, whatever the machine's load. */
     double sleeps (const juce::File& statusFile)
@@ -49,8 +49,7 @@ namespace
         std::map<juce::String, ThreadUse> result;
 
         for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
-            result[task.getChildFile ("comm").loadFileAsString().trim() + " " + task.getFileName()]
-                = { cpuSeconds (task.getChildFile ("stat")), sleeps (task.getChildFile ("status")) };
+            result[task.getChildFile ("comm").loadFileAsString().trim() + " " + task.getFileName()] = { cpuSeconds (task.getChildFile ("stat")), sleeps (task.getChildFile ("status")) };
 
         return result;
     }

@@ -23,8 +23,8 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete (void* p) noexcept                 { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept    { std::free (p); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 // One frame of the app recording page's level picture: the tick that copies the processor's
 // 512-sample block, then the paint of 512 lines into an 1100 x 300 picture. The counter

@@ -18,7 +18,7 @@ namespace
             bookmarks().removeAllChildren (nullptr);
         }
 
-        juce::ValueTree bookmarks()   { return settings->dataTree.getChild (SettingsManager::bookmarksSection); }
+        juce::ValueTree bookmarks() { return settings->dataTree.getChild (SettingsManager::bookmarksSection); }
 
         BookmarksPopupPage* openPopup()
         {
@@ -37,13 +37,16 @@ namespace
 
 TEST (BookmarksPopupBounds, KeepAFifthFreeAtEachSideAndAboutAThirdAboveAndBelow)
 {
-    struct Case { juce::Rectangle<int> window, expected; };
+    struct Case
+    {
+        juce::Rectangle<int> window, expected;
+    };
 
     const std::vector<Case> cases {
-        { { 0, 0, 1000, 700 },   { 200, 254, 600, 192 } },
+        { { 0, 0, 1000, 700 }, { 200, 254, 600, 192 } },
         { { 10, 20, 1001, 275 }, { 210, 120, 601, 75 } },
-        { { 0, 0, 4, 2 },        { 0, 0, 4, 2 } },
-        { { 0, 0, 0, 0 },        { 0, 0, 0, 0 } },
+        { { 0, 0, 4, 2 }, { 0, 0, 4, 2 } },
+        { { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
     };
 
     for (auto& c : cases)
@@ -141,14 +144,19 @@ TEST_F (BookmarksPopupPageTest, OnlyIconsAndPngDataAreDecoded)
                                   40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 8, 0, 0, 0,
                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 255, 0, 0, 0, 0 };
 
-    struct Case { const char* name; juce::MemoryBlock data; bool shown; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        bool shown;
+    };
 
     const std::vector<Case> cases {
-        { "png-named.jpg", encode (png),                                 true },
-        { "real.png",      encode (png),                                 true },
-        { "real.ico",      juce::MemoryBlock (ico, sizeof (ico)),        true },
-        { "real.jpg",      encode (jpeg),                                false },
-        { "real.gif",      juce::MemoryBlock (gif, sizeof (gif)),        false },
+        { "png-named.jpg", encode (png), true },
+        { "real.png", encode (png), true },
+        { "real.ico", juce::MemoryBlock (ico, sizeof (ico)), true },
+        { "real.jpg", encode (jpeg), false },
+        { "real.gif", juce::MemoryBlock (gif, sizeof (gif)), false },
     };
 
     for (auto& c : cases)

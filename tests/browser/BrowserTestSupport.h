@@ -34,9 +34,9 @@ namespace BrowserTestSupport
             setVisible (true);
         }
 
-        ~HostWindow() override   { removeFromDesktop(); }
+        ~HostWindow() override { removeFromDesktop(); }
 
-        void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::blue); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::blue); }
     };
 
     // Sets variables in this process (so that the web processes it starts inherit them) and
@@ -102,7 +102,7 @@ namespace BrowserTestSupport
                         "text/html");
         }
 
-        std::string getPageUrl() const   { return http.getUrl ("/tone.html").toStdString(); }
+        std::string getPageUrl() const { return http.getUrl ("/tone.html").toStdString(); }
 
         /** True when the server has a stream of this (non-zero) process. */
         bool isPlaying (int processId) const

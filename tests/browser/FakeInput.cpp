@@ -7,7 +7,7 @@
 
 namespace
 {
-    Display* asDisplay (void* d)   { return static_cast<Display*> (d); }
+    Display* asDisplay (void* d) { return static_cast<Display*> (d); }
 }
 
 FakeInput::FakeInput (const juce::String& displayName)

@@ -10,7 +10,7 @@ public:
     explicit FakeInput (const juce::String& displayName);
     ~FakeInput();
 
-    bool isConnected() const noexcept   { return display != nullptr; }
+    bool isConnected() const noexcept { return display != nullptr; }
 
     /** A left click at a screen position. */
     void click (juce::Point<int> screenPosition);

@@ -33,7 +33,7 @@ namespace
             bar->onBookmarkClicked = [this] (const juce::String& url) { clicked.add (url); };
         }
 
-        juce::ValueTree bookmarks()   { return settings->dataTree.getChild (SettingsManager::bookmarksSection); }
+        juce::ValueTree bookmarks() { return settings->dataTree.getChild (SettingsManager::bookmarksSection); }
 
         void addBookmark (const juce::String& name, const juce::File& icon = {})
         {
@@ -60,9 +60,9 @@ namespace
             return order;
         }
 
-        FaviconButton& button (int index)   { return *bar->getFavButtons()[index]; }
+        FaviconButton& button (int index) { return *bar->getFavButtons()[index]; }
 
-        juce::Point<int> centreOf (int index)   { return button (index).getBounds().getCentre(); }
+        juce::Point<int> centreOf (int index) { return button (index).getBounds().getCentre(); }
 
         void drag (int from, float buttonsDown)
         {
@@ -84,15 +84,20 @@ namespace
 
 TEST_F (FavoritesBarTest, DragMovesTheBookmarkOnScreenAndInTheStore)
 {
-    struct Case { int from; float buttonsDown; const char* expected; };
+    struct Case
+    {
+        int from;
+        float buttonsDown;
+        const char* expected;
+    };
 
     const std::vector<Case> cases {
-        { 0,  2.5f,  "id-b id-c id-a id-d" },
-        { 3, -3.2f,  "id-d id-a id-b id-c" },
-        { 1,  0.4f,  "id-a id-b id-c id-d" },   // its own slot: nothing moves
-        { 0, 10.0f,  "id-b id-c id-d id-a" },   // clamped to the last slot
+        { 0, 2.5f, "id-b id-c id-a id-d" },
+        { 3, -3.2f, "id-d id-a id-b id-c" },
+        { 1, 0.4f, "id-a id-b id-c id-d" },   // its own slot: nothing moves
+        { 0, 10.0f, "id-b id-c id-d id-a" },   // clamped to the last slot
         { 2, -10.0f, "id-c id-a id-b id-d" },   // clamped to the first slot
-        { 1, -1.0f,  "id-b id-a id-c id-d" },
+        { 1, -1.0f, "id-b id-a id-c id-d" },
     };
 
     for (auto& c : cases)
@@ -172,13 +177,18 @@ TEST_F (FavoritesBarTest, ClicksOpenBookmarksAndRightClicksNeverDo)
 
 TEST_F (FavoritesBarTest, RemovingTakesTheBookmarkFromStoreAndBar)
 {
-    struct Case { const char* uuid; bool removeFromTreeFirst; const char* expected; };
+    struct Case
+    {
+        const char* uuid;
+        bool removeFromTreeFirst;
+        const char* expected;
+    };
 
     const std::vector<Case> cases {
-        { "id-b",    false, "id-a id-c id-d" },
-        { "id-zzz",  false, "id-a id-b id-c id-d" },
-        { "",        false, "id-a id-b id-c id-d" },
-        { "id-d",    true,  "id-a id-b id-c" },    // child already gone: only the button goes
+        { "id-b", false, "id-a id-c id-d" },
+        { "id-zzz", false, "id-a id-b id-c id-d" },
+        { "", false, "id-a id-b id-c id-d" },
+        { "id-d", true, "id-a id-b id-c" },    // child already gone: only the button goes
     };
 
     for (auto& c : cases)

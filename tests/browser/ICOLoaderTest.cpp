@@ -8,8 +8,16 @@ namespace
 {
     using Bytes = std::vector<juce::uint8>;
 
-    void put16 (Bytes& b, juce::uint32 v)   { b.push_back ((juce::uint8) v); b.push_back ((juce::uint8) (v >> 8)); }
-    void put32 (Bytes& b, juce::uint32 v)   { put16 (b, v & 0xffff); put16 (b, v >> 16); }
+    void put16 (Bytes& b, juce::uint32 v)
+    {
+        b.push_back ((juce::uint8) v);
+        b.push_back ((juce::uint8) (v >> 8));
+    }
+    void put32 (Bytes& b, juce::uint32 v)
+    {
+        put16 (b, v & 0xffff);
+        put16 (b, v >> 16);
+    }
     void put32At (Bytes& b, size_t at, juce::uint32 v)
     {
         for (int i = 0; i < 4; ++i)
@@ -52,7 +60,10 @@ namespace
 
                 for (auto c : entries)
                 {
-                    b.push_back (c.getBlue()); b.push_back (c.getGreen()); b.push_back (c.getRed()); b.push_back (0);
+                    b.push_back (c.getBlue());
+                    b.push_back (c.getGreen());
+                    b.push_back (c.getRed());
+                    b.push_back (0);
                 }
             }
 
@@ -102,8 +113,12 @@ namespace
 
         for (auto& e : entries)
         {
-            b.push_back (e.w); b.push_back (e.h); b.push_back (0); b.push_back (0);
-            put16 (b, 1); put16 (b, 32);
+            b.push_back (e.w);
+            b.push_back (e.h);
+            b.push_back (0);
+            b.push_back (0);
+            put16 (b, 1);
+            put16 (b, 32);
             put32 (b, (juce::uint32) e.data.size());
             put32 (b, offset);
             offset += (juce::uint32) e.data.size();
@@ -135,11 +150,15 @@ namespace
     BitmapEntry solid32 (int w, int h, juce::Colour c)
     {
         BitmapEntry e;
-        e.width = w; e.height = h; e.bits = 32;
+        e.width = w;
+        e.height = h;
+        e.bits = 32;
         e.writePixel = [c] (Bytes& row, int x, int)
         {
-            row[(size_t) x * 4] = c.getBlue(); row[(size_t) x * 4 + 1] = c.getGreen();
-            row[(size_t) x * 4 + 2] = c.getRed(); row[(size_t) x * 4 + 3] = c.getAlpha();
+            row[(size_t) x * 4] = c.getBlue();
+            row[(size_t) x * 4 + 1] = c.getGreen();
+            row[(size_t) x * 4 + 2] = c.getRed();
+            row[(size_t) x * 4 + 3] = c.getAlpha();
         };
         return e;
     }
@@ -153,7 +172,8 @@ struct PixelCase
     std::vector<std::tuple<int, int, juce::uint32>> expected;   // x, y (from the top), ARGB
 };
 
-class ICOLoaderPixels : public ::testing::TestWithParam<PixelCase> {};
+class ICOLoaderPixels : public ::testing::TestWithParam<PixelCase>
+{};
 
 TEST_P (ICOLoaderPixels, DecodesEveryBitDepthTopRowFirst)
 {
@@ -176,20 +196,23 @@ static std::vector<PixelCase> pixelCases()
     {
         // 1 bit: white where set, black where clear, whatever the palette says.
         BitmapEntry e;
-        e.width = 9; e.height = 2; e.bits = 1;
+        e.width = 9;
+        e.height = 2;
+        e.bits = 1;
         e.palette = { juce::Colours::red, juce::Colours::blue };
         e.writePixel = [] (Bytes& row, int x, int y)
         {
             if ((x + y) % 2 == 0)
                 row[(size_t) x / 8] |= (juce::uint8) (0x80 >> (x % 8));
         };
-        cases.push_back ({ "oneBit", e, { { 0, 0, 0xffffffff }, { 1, 0, 0xff000000 }, { 8, 0, 0xffffffff },
-                                          { 0, 1, 0xff000000 }, { 1, 1, 0xffffffff } } });
+        cases.push_back ({ "oneBit", e, { { 0, 0, 0xffffffff }, { 1, 0, 0xff000000 }, { 8, 0, 0xffffffff }, { 0, 1, 0xff000000 }, { 1, 1, 0xffffffff } } });
     }
     {
         // 4 bits, 16 wide: pixel 0 is the high nibble of the first byte, pixel 1 the low one.
         BitmapEntry e;
-        e.width = 16; e.height = 1; e.bits = 4;
+        e.width = 16;
+        e.height = 1;
+        e.bits = 4;
         e.palette = { juce::Colours::black, juce::Colour (0xff102030), juce::Colour (0xff405060) };
         e.writePixel = [] (Bytes& row, int x, int)
         {
@@ -201,20 +224,25 @@ static std::vector<PixelCase> pixelCases()
     {
         // 8 bits through the palette; an index past the stated palette shows opaque white.
         BitmapEntry e;
-        e.width = 3; e.height = 2; e.bits = 8;
+        e.width = 3;
+        e.height = 2;
+        e.bits = 8;
         e.coloursUsed = 2;
         e.palette = { juce::Colour (0xff0000ff), juce::Colour (0xff00ff00) };
         e.writePixel = [] (Bytes& row, int x, int y) { row[(size_t) x] = (juce::uint8) (y == 0 ? x : 200); };
-        cases.push_back ({ "eightBit", e, { { 0, 0, 0xff0000ff }, { 1, 0, 0xff00ff00 }, { 2, 0, 0xffffffff },
-                                            { 0, 1, 0xffffffff } } });
+        cases.push_back ({ "eightBit", e, { { 0, 0, 0xff0000ff }, { 1, 0, 0xff00ff00 }, { 2, 0, 0xffffffff }, { 0, 1, 0xffffffff } } });
     }
     {
         // 24 bits: opaque except where the AND mask is set.
         BitmapEntry e;
-        e.width = 5; e.height = 3; e.bits = 24;
+        e.width = 5;
+        e.height = 3;
+        e.bits = 24;
         e.writePixel = [] (Bytes& row, int x, int y)
         {
-            row[(size_t) x * 3] = 0x30; row[(size_t) x * 3 + 1] = (juce::uint8) (0x10 * y); row[(size_t) x * 3 + 2] = 0xa0;
+            row[(size_t) x * 3] = 0x30;
+            row[(size_t) x * 3 + 1] = (juce::uint8) (0x10 * y);
+            row[(size_t) x * 3 + 2] = 0xa0;
         };
         e.masked = [] (int x, int y) { return x == 4 && y == 2; };
         cases.push_back ({ "twentyFourBitWithMask", e, { { 0, 0, 0xffa00030 }, { 3, 2, 0xffa02030 }, { 4, 2, 0x00000000 } } });
@@ -225,17 +253,20 @@ static std::vector<PixelCase> pixelCases()
         auto e = solid32 (16, 2, juce::Colour (0xff336699));
         e.writePixel = [] (Bytes& row, int x, int)
         {
-            row[(size_t) x * 4] = 0x99; row[(size_t) x * 4 + 1] = 0x66; row[(size_t) x * 4 + 2] = 0x33;
+            row[(size_t) x * 4] = 0x99;
+            row[(size_t) x * 4 + 1] = 0x66;
+            row[(size_t) x * 4 + 2] = 0x33;
             row[(size_t) x * 4 + 3] = x == 1 ? 0x00 : 0xff;
         };
         e.masked = [] (int x, int y) { return y == 1 && x == 15; };
-        cases.push_back ({ "thirtyTwoBitAlphaAndMask", e, { { 0, 0, 0xff336699 }, { 1, 0, 0x00000000 },
-                                                            { 15, 0, 0xff336699 }, { 15, 1, 0x00000000 }, { 14, 1, 0xff336699 } } });
+        cases.push_back ({ "thirtyTwoBitAlphaAndMask", e, { { 0, 0, 0xff336699 }, { 1, 0, 0x00000000 }, { 15, 0, 0xff336699 }, { 15, 1, 0x00000000 }, { 14, 1, 0xff336699 } } });
     }
     {
         // 16 bits is not decoded: the pixels stay cleared.
         BitmapEntry e;
-        e.width = 2; e.height = 2; e.bits = 16;
+        e.width = 2;
+        e.height = 2;
+        e.bits = 16;
         e.writePixel = [] (Bytes& row, int x, int) { row[(size_t) x * 2] = 0xff; row[(size_t) x * 2 + 1] = 0xff; };
         cases.push_back ({ "sixteenBitLeftClear", e, { { 0, 0, 0x00000000 }, { 1, 1, 0x00000000 } } });
     }
@@ -262,9 +293,11 @@ TEST (ICOLoader, ChoosesTheLargestEntryAndTheFirstOfEquals)
 TEST (ICOLoader, SizeByteZeroCountsAsZeroNot256)
 {
     auto big = solid32 (64, 64, juce::Colours::red);
-    big.sizeByteW = 0; big.sizeByteH = 0;
+    big.sizeByteW = 0;
+    big.sizeByteH = 0;
     auto bigEntry = entryOf (big);
-    bigEntry.w = 0; bigEntry.h = 0;
+    bigEntry.w = 0;
+    bigEntry.h = 0;
     const auto medium = solid32 (48, 48, juce::Colours::green);
 
     const auto image = decode (makeIcon ({ bigEntry, entryOf (medium) }));
@@ -323,7 +356,8 @@ struct HostileCase
     bool expectImage;
 };
 
-class ICOLoaderHostile : public ::testing::TestWithParam<HostileCase> {};
+class ICOLoaderHostile : public ::testing::TestWithParam<HostileCase>
+{};
 
 TEST_P (ICOLoaderHostile, NeverCrashesNorAllocatesWithoutBound)
 {
@@ -342,6 +376,7 @@ static std::vector<HostileCase> hostileCases()
 {
     const auto valid = [] { return makeIcon ({ entryOf (solid32 (8, 8, juce::Colours::red)) }); };
 
+    // clang-format off
     return {
         { "empty", [] { return Bytes(); }, false },
         { "noEntries", [] { return makeIcon ({}); }, false },
@@ -373,6 +408,7 @@ static std::vector<HostileCase> hostileCases()
                           0, 0, 0, 16, 0, 0, 0, 16, 8, 6, 0, 0, 0, 0xde, 0xad, 0xbe, 0xef, 1, 2, 3 };
               return makeIcon ({ { 16, 16, png } }); }, false },
     };
+    // clang-format on
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, ICOLoaderHostile, ::testing::ValuesIn (hostileCases()),

@@ -33,20 +33,20 @@ namespace
 TEST (SearchBarAddress, TurnsTypedTextIntoAnAddress)
 {
     const std::vector<std::pair<juce::String, juce::String>> cases {
-        { "hello world",              "https://www.google.com/search?q=hello+world" },
-        { "c++ tutorial",             "https://www.google.com/search?q=c%2B%2B+tutorial" },
-        { "a&b",                      "https://www.google.com/search?q=a%26b" },
-        { "what is 100%?",            "https://www.google.com/search?q=what+is+100%25%3F" },
-        { "#hashtag",                 "https://www.google.com/search?q=%23hashtag" },
-        { "example.com",              "https://example.com" },
-        { "example.com/a b",          "https://example.com/a b" },
-        { "https://example.com",      "https://example.com" },
-        { "HTTPS://Example.com",      "HTTPS://Example.com" },
-        { "http://example.com",       "http://example.com" },
-        { "Http://example.org/x",     "Http://example.org/x" },
-        { "ftp://files.example.org",  "ftp://files.example.org" },
-        { "1.5",                      "https://1.5" },
-        { "",                         "" },
+        { "hello world", "https://www.google.com/search?q=hello+world" },
+        { "c++ tutorial", "https://www.google.com/search?q=c%2B%2B+tutorial" },
+        { "a&b", "https://www.google.com/search?q=a%26b" },
+        { "what is 100%?", "https://www.google.com/search?q=what+is+100%25%3F" },
+        { "#hashtag", "https://www.google.com/search?q=%23hashtag" },
+        { "example.com", "https://example.com" },
+        { "example.com/a b", "https://example.com/a b" },
+        { "https://example.com", "https://example.com" },
+        { "HTTPS://Example.com", "HTTPS://Example.com" },
+        { "http://example.com", "http://example.com" },
+        { "Http://example.org/x", "Http://example.org/x" },
+        { "ftp://files.example.org", "ftp://files.example.org" },
+        { "1.5", "https://1.5" },
+        { "", "" },
     };
 
     for (auto& [typed, expected] : cases)
@@ -77,20 +77,25 @@ TEST_F (SearchBarTest, SubmitLoadsWhatWasTypedAndShowsTheSpinner)
 
 TEST_F (SearchBarTest, UnchangedEscapedOrEmptyTextLoadsNothing)
 {
-    struct Case { const char* name; std::function<void()> act; const char* labelAfter; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        const char* labelAfter;
+    };
 
     const std::vector<Case> cases {
         { "unchanged", [this] { type ("https://start.example/"); }, "https://start.example/" },
-        { "empty",     [this] { type (""); }, "" },
-        { "escape",    [this]
-          {
-              bar.urlLabel.showEditor();
-              auto* editor = bar.urlLabel.getCurrentTextEditor();
-              ASSERT_NE (editor, nullptr);
-              editor->setText ("something else", false);
-              editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-              pumpMessagesUntil ([this] { return bar.urlLabel.getCurrentTextEditor() == nullptr; }, 1000);
-          }, "https://start.example/" },
+        { "empty", [this] { type (""); }, "" },
+        { "escape", [this]
+    {
+        bar.urlLabel.showEditor();
+        auto* editor = bar.urlLabel.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText ("something else", false);
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        pumpMessagesUntil ([this] { return bar.urlLabel.getCurrentTextEditor() == nullptr; }, 1000);
+    }, "https://start.example/" },
     };
 
     for (auto& c : cases)

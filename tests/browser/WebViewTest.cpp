@@ -21,7 +21,7 @@ namespace
 {
     struct RecordingListener : choc::ui::WebView::WebViewListener
     {
-        void sourceChanged (std::wstring url) override   { urls.push_back (juce::String (url.c_str())); }
+        void sourceChanged (std::wstring url) override { urls.push_back (juce::String (url.c_str())); }
 
         std::vector<juce::String> urls;
     };
@@ -52,19 +52,23 @@ protected:
         http.serve ("/first.html", juce::String ("<html><head><title>First</title>"
                                                  "<link rel=\"shortcut icon\" href=\"/first.ico\">"
                                                  "<link rel=\"icon\" href=\"/second.png\"></head>"
-                                                 "<body>first</body></html>"), "text/html");
+                                                 "<body>first</body></html>"),
+                    "text/html");
         http.serve ("/second.html", juce::String ("<html><head><title>Second</title></head><body>second</body></html>"), "text/html");
         http.serve ("/video.html", juce::String ("<html><body><video class=\"html5-main-video\" autoplay></video>"
-                                                 "<video autoplay></video></body></html>"), "text/html");
+                                                 "<video autoplay></video></body></html>"),
+                    "text/html");
         http.serve ("/red.html", juce::String ("<html><body style=\"margin:0;background:#ff0000\"></body></html>"), "text/html");
         http.serve ("/input.html", juce::String ("<html><body style=\"margin:0\">"
                                                  "<input id=\"field\" style=\"position:absolute;left:0;top:0;width:100%;height:100%\">"
-                                                 "</body></html>"), "text/html");
+                                                 "</body></html>"),
+                    "text/html");
         // Text starts 20 pixels in, on white, with a black caret and no focus ring.
         http.serve ("/caret.html", juce::String ("<html><body style=\"margin:0\">"
                                                  "<input id=\"field\" style=\"position:absolute;left:0;top:0;width:100%;height:100%;"
                                                  "border:0;outline:none;padding:0 0 0 20px;background:#fff;caret-color:#000;font-size:40px\">"
-                                                 "</body></html>"), "text/html");
+                                                 "</body></html>"),
+                    "text/html");
         http.serve ("/hostile.html", juce::String ("<html><body><script>document.querySelector = function() {"
                                                    " throw new Error('line one\\nline two'); };</script></body></html>"),
                     "text/html");
@@ -85,7 +89,7 @@ protected:
         window.reset();
     }
 
-    juce::String url (const char* path) const   { return http.getUrl (path); }
+    juce::String url (const char* path) const { return http.getUrl (path); }
 
     /** Clicks the page's full-size field until it has the focus. The plug is mapped a moment
         after the page loads, so the first click may miss it; clicks come at least a second
@@ -232,15 +236,19 @@ TEST_F (WebViewTest, ScriptResultsArriveAsValues)
 {
     ASSERT_TRUE (loadAndWait (url ("/first.html")));
 
-    struct Case { const char* script; juce::var expected; };
+    struct Case
+    {
+        const char* script;
+        juce::var expected;
+    };
     const std::vector<Case> cases {
-        { "'a string'",           juce::var ("a string") },
-        { "'0.5'",                juce::var ("0.5") },
-        { "42",                   juce::var (42) },
-        { "0.5",                  juce::var (0.5) },
-        { "true",                 juce::var (true) },
-        { "undefined",            juce::var() },
-        { "document.title",       juce::var ("First") },
+        { "'a string'", juce::var ("a string") },
+        { "'0.5'", juce::var ("0.5") },
+        { "42", juce::var (42) },
+        { "0.5", juce::var (0.5) },
+        { "true", juce::var (true) },
+        { "undefined", juce::var() },
+        { "document.title", juce::var ("First") },
     };
 
     for (auto& c : cases)
@@ -298,8 +306,7 @@ TEST_F (WebViewTest, ScrollbarStyleIsAddedAndTheLatestWins)
     EXPECT_TRUE (first.contains ("background-color: rgba(0, 0, 0, 0.000000);")) << first;
     EXPECT_TRUE (first.contains ("width: 6px;"));
 
-    EXPECT_TRUE (evaluate ("document.head.lastElementChild.innerHTML").result.toString()
-                     .contains ("background-color: rgba(1, 2, 3, 1.000000);"));
+    EXPECT_TRUE (evaluate ("document.head.lastElementChild.innerHTML").result.toString().contains ("background-color: rgba(1, 2, 3, 1.000000);"));
 }
 
 TEST_F (WebViewTest, AFailingPageScriptPrintsExactlyOneLineAndCallsNothing)
@@ -412,16 +419,17 @@ TEST_F (WebViewTest, TheViewFollowsItsParentWhenThatMoves)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return screenPixel (viewer->getScreenBounds().getCentre()) == juce::Colour (0xffff0000); }, 10000));
 
     window->setTopLeftPosition (100, 80);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return screenPixel (viewer->getScreenBounds().getCentre()) == juce::Colour (0xffff0000)
-                                               && screenPixel (window->getScreenBounds().getTopLeft() + juce::Point<int> (10, 10))
-                                                      == juce::Colour (0xff0000ff); }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+    { return screenPixel (viewer->getScreenBounds().getCentre()) == juce::Colour (0xffff0000)
+          && screenPixel (window->getScreenBounds().getTopLeft() + juce::Point<int> (10, 10))
+                 == juce::Colour (0xff0000ff); }, 5000));
 }
 
 TEST_F (WebViewTest, ListenersAreToldInTheOrderTheyWereAddedAndMayRemoveOneAnother)
 {
     struct CallingListener : choc::ui::WebView::WebViewListener
     {
-        void sourceChanged (std::wstring) override   { onChange(); }
+        void sourceChanged (std::wstring) override { onChange(); }
         std::function<void()> onChange;
     };
 
@@ -447,7 +455,7 @@ TEST_F (WebViewTest, AListenerMayDeleteTheViewWhileBeingTold)
     struct DeletingListener : choc::ui::WebView::WebViewListener
     {
         explicit DeletingListener (std::unique_ptr<KVWebViewer>& v) : viewerToDelete (v) {}
-        void sourceChanged (std::wstring) override   { viewerToDelete.reset(); }
+        void sourceChanged (std::wstring) override { viewerToDelete.reset(); }
         std::unique_ptr<KVWebViewer>& viewerToDelete;
     };
 
@@ -562,18 +570,33 @@ namespace
     juce::MemoryBlock makeIcon (juce::Colour colour)
     {
         juce::MemoryOutputStream out;
-        out.writeShort (0); out.writeShort (1); out.writeShort (1);
-        out.writeByte (2); out.writeByte (2); out.writeByte (0); out.writeByte (0);
-        out.writeShort (1); out.writeShort (32); out.writeInt (40 + 16 + 8); out.writeInt (22);
-        out.writeInt (40); out.writeInt (2); out.writeInt (4); out.writeShort (1); out.writeShort (32);
+        out.writeShort (0);
+        out.writeShort (1);
+        out.writeShort (1);
+        out.writeByte (2);
+        out.writeByte (2);
+        out.writeByte (0);
+        out.writeByte (0);
+        out.writeShort (1);
+        out.writeShort (32);
+        out.writeInt (40 + 16 + 8);
+        out.writeInt (22);
+        out.writeInt (40);
+        out.writeInt (2);
+        out.writeInt (4);
+        out.writeShort (1);
+        out.writeShort (32);
         for (int i = 0; i < 6; ++i)
             out.writeInt (0);
         for (int i = 0; i < 4; ++i)
         {
-            out.writeByte ((char) colour.getBlue()); out.writeByte ((char) colour.getGreen());
-            out.writeByte ((char) colour.getRed()); out.writeByte ((char) 0xff);
+            out.writeByte ((char) colour.getBlue());
+            out.writeByte ((char) colour.getGreen());
+            out.writeByte ((char) colour.getRed());
+            out.writeByte ((char) 0xff);
         }
-        out.writeInt (0); out.writeInt (0);
+        out.writeInt (0);
+        out.writeInt (0);
         return out.getMemoryBlock();
     }
 }

@@ -63,8 +63,12 @@ namespace
 
     using Kind = SoundServer::Kind;
 
-    Kind kindOf (Kind kind)                                  { return kind; }
-    template <typename Other> Kind kindOf (const std::tuple<Kind, Other>& param)   { return std::get<0> (param); }
+    Kind kindOf (Kind kind) { return kind; }
+    template <typename Other>
+    Kind kindOf (const std::tuple<Kind, Other>& param)
+    {
+        return std::get<0> (param);
+    }
 
     /** A server of the parameter's kind, two players and the daemon; Param is the kind or a
         tuple that starts with it. */
@@ -98,10 +102,10 @@ namespace
             std::vector<float> captured;
 
             if (pumpMessagesUntil ([&]
-                {
-                    captured = ring (sampleRate);
-                    return carries (captured, frequency, sampleRate) && (! absent.has_value() || lacks (captured, *absent, sampleRate));
-                }, settleTimeoutMs))
+            {
+                captured = ring (sampleRate);
+                return carries (captured, frequency, sampleRate) && (! absent.has_value() || lacks (captured, *absent, sampleRate));
+            }, settleTimeoutMs))
                 return ::testing::AssertionSuccess();
 
             auto failure = ::testing::AssertionFailure() << "last quarter second: " << frequency << " Hz at "
@@ -202,14 +206,19 @@ TEST_P (DaemonCaptureTest, StartRequestCapturesOnlyThatProcessAtItsLevelAndKeeps
     {
         heard = mainMonitor();
         return carries (heard, 440.0) && carries (heard, 1000.0);
-    }, settleTimeoutMs)) << level (heard, 440.0) << ", " << level (heard, 1000.0);
+    }, settleTimeoutMs))
+        << level (heard, 440.0) << ", " << level (heard, 1000.0);
 }
 
 TEST_P (DaemonCaptureTest, MutedAndAudibleSwitchesDecideWhatTheUserHears)
 {
     startCapturing440();
 
-    struct Case { int messageId; bool heardByUser; };
+    struct Case
+    {
+        int messageId;
+        bool heardByUser;
+    };
 
     for (const auto c : { Case { 11, false }, Case { 12, true }, Case { 11, false } })
     {
@@ -277,7 +286,11 @@ TEST_P (DaemonCaptureTest, StopRequestStopsTheRingAndReturnsTheStreams)
 
 TEST_P (DaemonCaptureTest, TheRingRunsAtTheRateLastToldOrElseAtTheSinksRate)
 {
-    struct Case { juce::var told; double expected; };
+    struct Case
+    {
+        juce::var told;
+        double expected;
+    };
 
     // Message 5 sets the rate for the next start; a start request's own rate comes last.
     for (const auto& c : { Case { 44100.0, 44100.0 }, Case { 96000.0, 96000.0 },
@@ -367,7 +380,8 @@ TEST_P (DaemonCaptureTest, ThirtyRestartsInARowEachCarryTheTappedToneWithinATent
         {
             heard = mainMonitor();
             return isHeard (heard, otherFrequency) && (messageId == 11 ? lacks (heard, tappedFrequency) : isHeard (heard, tappedFrequency));
-        }, settleTimeoutMs)) << level (heard, otherFrequency) << ", " << level (heard, tappedFrequency);
+        }, settleTimeoutMs))
+            << level (heard, otherFrequency) << ", " << level (heard, tappedFrequency);
 
         juce::Thread::sleep (gapsMs[i % 5]);
     }
@@ -436,7 +450,8 @@ TEST_P (DaemonCaptureTest, AnAudibleCaptureFollowsTheUserToANewDefaultSink)
 {
     startCapturing440();
     ASSERT_TRUE (server.pactl ({ "load-module", "module-null-sink", "sink_name=other",
-                                 "rate=" + juce::String (rate), "channels=2" }).has_value());
+                                 "rate=" + juce::String (rate), "channels=2" })
+                     .has_value());
     ASSERT_TRUE (server.pactl ({ "set-default-sink", "other" }).has_value());
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return carries (server.record ("other.monitor", analysisFrames), 440.0); },
@@ -446,7 +461,14 @@ TEST_P (DaemonCaptureTest, AnAudibleCaptureFollowsTheUserToANewDefaultSink)
 
 //==============================================================================
 /*  Every way the daemon can be told to end, each while it captures. */
-enum class Ending { quitMessage, sigterm, sigint, lostConnection, heartbeatsStopped };
+enum class Ending
+{
+    quitMessage,
+    sigterm,
+    sigint,
+    lostConnection,
+    heartbeatsStopped
+};
 
 static std::string nameOf (Ending ending)
 {
@@ -479,8 +501,8 @@ INSTANTIATE_TEST_SUITE_P (EveryEnding, DaemonEndingTest,
                                               ::testing::Values (Ending::quitMessage, Ending::sigterm, Ending::sigint,
                                                                  Ending::lostConnection, Ending::heartbeatsStopped)),
                           [] (const auto& test)
-                          {
-                              return SoundServer::nameOf (std::get<0> (test.param)).toStdString() + "_" + nameOf (std::get<1> (test.param));
-                          });
+{
+    return SoundServer::nameOf (std::get<0> (test.param)).toStdString() + "_" + nameOf (std::get<1> (test.param));
+});
 
 INSTANTIATE_TEST_SUITE_P (BothServers, DaemonCaptureTest, ::testing::Values (Kind::pulseAudio, Kind::pipeWire), nameOfKind);

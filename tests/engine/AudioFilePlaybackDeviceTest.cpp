@@ -12,8 +12,8 @@ namespace
 
     struct Recorder : AudioFilePlaybackDevice::Listener
     {
-        void playbackStateChanged (State s) override                { events.add ("state " + juce::String ((int) s)); }
-        void fileSourceChanged (const juce::File& f) override       { events.add ("file " + f.getFileName()); }
+        void playbackStateChanged (State s) override { events.add ("state " + juce::String ((int) s)); }
+        void fileSourceChanged (const juce::File& f) override { events.add ("file " + f.getFileName()); }
 
         juce::StringArray events;
     };
@@ -28,7 +28,7 @@ namespace
             device.listeners.add (&recorder);
         }
 
-        ~Player()    { device.listeners.remove (&recorder); }
+        ~Player() { device.listeners.remove (&recorder); }
 
         // One device block; what the player wrote (the block starts silent). Blocks follow each
         // other at a steady pace, as a device asks for them, faster than real time but leaving
@@ -55,7 +55,7 @@ namespace
 
     struct Folder
     {
-        Folder()    { folder.getFile().createDirectory(); }
+        Folder() { folder.getFile().createDirectory(); }
 
         juce::File tone (const juce::String& name, double rate, double frequency, double seconds)
         {

@@ -23,7 +23,7 @@ namespace
             thread.join();
         }
 
-        int getBlocks() const noexcept    { return blocks.load(); }
+        int getBlocks() const noexcept { return blocks.load(); }
 
     private:
         void run()

@@ -7,7 +7,6 @@
 #include "ToneAnalysis.h"
 #include "WavTestFile.h"
 
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>

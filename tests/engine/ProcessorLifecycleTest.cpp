@@ -189,7 +189,8 @@ namespace
         int ticks, expectedCount, expectedAlerts;
     };
 
-    class DistractionCounter : public ::testing::TestWithParam<DistractionCase> {};
+    class DistractionCounter : public ::testing::TestWithParam<DistractionCase>
+    {};
 }
 
 TEST_P (DistractionCounter, CountsOnlyUnrecordedBrowserSound)

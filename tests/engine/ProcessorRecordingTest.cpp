@@ -47,7 +47,8 @@ namespace
         std::vector<float> recorded;    // the blocks that end up in the recording
     };
 
-    class RecordAfterSound : public ::testing::TestWithParam<GateCase> {};
+    class RecordAfterSound : public ::testing::TestWithParam<GateCase>
+    {};
 }
 
 TEST_P (RecordAfterSound, RecordsFromTheBlockAfterTheFirstLoudOne)
@@ -218,7 +219,8 @@ namespace
         bool kept;
     };
 
-    class DevicePreparation : public ::testing::TestWithParam<DeviceChangeCase> {};
+    class DevicePreparation : public ::testing::TestWithParam<DeviceChangeCase>
+    {};
 }
 
 TEST_P (DevicePreparation, KeepsTheRecordingUnlessTheRateChanges)

@@ -43,7 +43,11 @@ public:
     juce::AudioBuffer<float> runBlock();
 
     /** Writes one constant block and runs it. */
-    juce::AudioBuffer<float> captureBlock (float value)    { writeCapturedBlock (value); return runBlock(); }
+    juce::AudioBuffer<float> captureBlock (float value)
+    {
+        writeCapturedBlock (value);
+        return runBlock();
+    }
 
     /** Lets the message thread pick up what the audio thread raised. */
     void pump (int ms = 60);

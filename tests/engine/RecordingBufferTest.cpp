@@ -11,7 +11,7 @@ namespace
     constexpr int chunk = RecordingBuffer::framesPerChunk;
 
     // Channel ch of frame k carries k + ch / 4 (exact in float up to 2^22 frames).
-    float valueAt (juce::int64 frame, int channel)    { return (float) frame + 0.25f * (float) channel; }
+    float valueAt (juce::int64 frame, int channel) { return (float) frame + 0.25f * (float) channel; }
 
     juce::AudioBuffer<float> block (juce::int64 firstFrame, int numFrames, int numChannels = 2)
     {
@@ -36,7 +36,8 @@ namespace
         int count;
     };
 
-    class RecordingBufferReads : public ::testing::TestWithParam<ReadCase> {};
+    class RecordingBufferReads : public ::testing::TestWithParam<ReadCase>
+    {};
 }
 
 // A recording of two and a half chunks, read in ranges that cross chunk ends, start before the

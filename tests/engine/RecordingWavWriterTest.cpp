@@ -14,7 +14,7 @@
 namespace
 {
     // Channel ch of frame k carries (k + 1) / 2^20 with the sign of the channel, distinct per frame.
-    float valueAt (juce::int64 frame, int channel)    { return (channel == 0 ? 1.0f : -1.0f) * (float) (frame + 1) / 1048576.0f; }
+    float valueAt (juce::int64 frame, int channel) { return (channel == 0 ? 1.0f : -1.0f) * (float) (frame + 1) / 1048576.0f; }
 
     void record (RecordingBuffer& recording, juce::int64 numFrames)
     {
@@ -40,7 +40,8 @@ namespace
         juce::int64 recorded, start, end;
     };
 
-    class WavContent : public ::testing::TestWithParam<RangeCase> {};
+    class WavContent : public ::testing::TestWithParam<RangeCase>
+    {};
 
     // A fresh folder, and a stereo recording to save into it.
     struct FolderAndRecording
@@ -183,7 +184,8 @@ namespace
         std::function<juce::File (const juce::File& folder)> target;
     };
 
-    class WavWriteFailure : public ::testing::TestWithParam<FailureCase> {};
+    class WavWriteFailure : public ::testing::TestWithParam<FailureCase>
+    {};
 }
 
 TEST_P (WavWriteFailure, FailsWithAReasonAndLeavesNoFile)
@@ -206,10 +208,10 @@ TEST_P (WavWriteFailure, FailsWithAReasonAndLeavesNoFile)
 INSTANTIATE_TEST_SUITE_P (Targets, WavWriteFailure,
                           ::testing::Values (FailureCase { "MissingFolder", [] (const juce::File& f) { return f.getChildFile ("missing/take.wav"); } },
                                              FailureCase { "TargetIsAFolder", [] (const juce::File& f)
-                                                           {
-                                                               f.getChildFile ("dir.wav").createDirectory();
-                                                               return f.getChildFile ("dir.wav");
-                                                           } }),
+{
+    f.getChildFile ("dir.wav").createDirectory();
+    return f.getChildFile ("dir.wav");
+} }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // A write that runs out of space (the file-size limit stands in for a full disk) leaves the

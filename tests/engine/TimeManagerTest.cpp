@@ -10,7 +10,8 @@ namespace
         const char* text;
     };
 
-    class DurationFormatting : public ::testing::TestWithParam<DurationCase> {};
+    class DurationFormatting : public ::testing::TestWithParam<DurationCase>
+    {};
 }
 
 TEST_P (DurationFormatting, MatchesTheTable)

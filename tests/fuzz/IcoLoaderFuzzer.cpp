@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto image = ICOLoader::loadICOFromMemory (data, size);
 
     if (image.isValid()
-         && (image.getFormat() != juce::Image::ARGB
-              || image.getWidth() > ICOLoader::maxIconSide
-              || image.getHeight() > ICOLoader::maxIconSide))
+        && (image.getFormat() != juce::Image::ARGB
+            || image.getWidth() > ICOLoader::maxIconSide
+            || image.getHeight() > ICOLoader::maxIconSide))
         abort();
 
     return 0;

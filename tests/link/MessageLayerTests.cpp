@@ -10,99 +10,99 @@
 namespace
 {
 // One end of the link with a fixed name, connected to a raw peer that plays the other end.
-class TestEnd : public IInterProcessManager
-{
-public:
-    TestEnd (juce::String name, int portNumber) : IInterProcessManager (portNumber), senderName (std::move (name)) {}
-    ~TestEnd() override { disconnect(); }
+    class TestEnd : public IInterProcessManager
+    {
+    public:
+        TestEnd (juce::String name, int portNumber) : IInterProcessManager (portNumber), senderName (std::move (name)) {}
+        ~TestEnd() override { disconnect(); }
 
-    bool connectToSocket() override         { return juce::InterprocessConnection::connectToSocket ("127.0.0.1", port, 2000); }
-    juce::String getSenderName() const override { return senderName; }
-    void connectionMade() override          {}
-    void connectionLost() override          {}
+        bool connectToSocket() override { return juce::InterprocessConnection::connectToSocket ("127.0.0.1", port, 2000); }
+        juce::String getSenderName() const override { return senderName; }
+        void connectionMade() override {}
+        void connectionLost() override {}
 
-private:
-    juce::String senderName;
-};
+    private:
+        juce::String senderName;
+    };
 
-struct Recorder : IInterProcessManager::Listener
-{
-    void IPMMessageRecieved (MessageData m) override    { received.push_back (std::move (m)); }
-    std::vector<MessageData> received;
-};
+    struct Recorder : IInterProcessManager::Listener
+    {
+        void IPMMessageRecieved (MessageData m) override { received.push_back (std::move (m)); }
+        std::vector<MessageData> received;
+    };
 
 // Standard error of this process, caught in a file while the object lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
+    class StderrCapture
     {
-        std::fflush (stderr);
-        saved = dup (2);
-        file = std::tmpfile();
-        dup2 (fileno (file), 2);
-    }
+    public:
+        StderrCapture()
+        {
+            std::fflush (stderr);
+            saved = dup (2);
+            file = std::tmpfile();
+            dup2 (fileno (file), 2);
+        }
 
-    ~StderrCapture()
+        ~StderrCapture()
+        {
+            restore();
+            std::fclose (file);
+        }
+
+        juce::String text()
+        {
+            restore();
+            std::rewind (file);
+            juce::MemoryOutputStream out;
+            char buffer[256];
+
+            for (size_t n; (n = std::fread (buffer, 1, sizeof (buffer), file)) > 0;)
+                out.write (buffer, n);
+
+            return out.toString();
+        }
+
+    private:
+        void restore()
+        {
+            if (saved < 0)
+                return;
+
+            std::cerr.flush();
+            std::fflush (stderr);
+            dup2 (saved, 2);
+            close (saved);
+            saved = -1;
+        }
+
+        int saved = -1;
+        std::FILE* file = nullptr;
+    };
+
+    struct MessageLayerTest : ::testing::Test
     {
-        restore();
-        std::fclose (file);
-    }
+        void SetUp() override
+        {
+            peer = RawLinkPeer::listenOn();
+            ASSERT_NE (peer, nullptr);
+            end = std::make_unique<TestEnd> ("plugin", peer->getListeningPort());
+            end->listeners.add (&recorder);
+            end->handlers.insert ({ MessageID::heartbeat, [this] (const MessageData& m) { handled.push_back (m.messageId); } });
+            end->handlers.insert ({ MessageID::captureStarted, [this] (const MessageData& m) { handled.push_back (m.messageId); } });
+            ASSERT_TRUE (end->connectToSocket());
+            ASSERT_TRUE (peer->accept (2000));
+        }
 
-    juce::String text()
-    {
-        restore();
-        std::rewind (file);
-        juce::MemoryOutputStream out;
-        char buffer[256];
+        void TearDown() override
+        {
+            end->listeners.remove (&recorder);
+        }
 
-        for (size_t n; (n = std::fread (buffer, 1, sizeof (buffer), file)) > 0;)
-            out.write (buffer, n);
-
-        return out.toString();
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-
-        std::cerr.flush();
-        std::fflush (stderr);
-        dup2 (saved, 2);
-        close (saved);
-        saved = -1;
-    }
-
-    int saved = -1;
-    std::FILE* file = nullptr;
-};
-
-struct MessageLayerTest : ::testing::Test
-{
-    void SetUp() override
-    {
-        peer = RawLinkPeer::listenOn();
-        ASSERT_NE (peer, nullptr);
-        end = std::make_unique<TestEnd> ("plugin", peer->getListeningPort());
-        end->listeners.add (&recorder);
-        end->handlers.insert ({ MessageID::heartbeat, [this] (const MessageData& m) { handled.push_back (m.messageId); } });
-        end->handlers.insert ({ MessageID::captureStarted, [this] (const MessageData& m) { handled.push_back (m.messageId); } });
-        ASSERT_TRUE (end->connectToSocket());
-        ASSERT_TRUE (peer->accept (2000));
-    }
-
-    void TearDown() override
-    {
-        end->listeners.remove (&recorder);
-    }
-
-    std::unique_ptr<RawLinkPeer> peer;
-    std::unique_ptr<TestEnd> end;
-    Recorder recorder;
-    std::vector<MessageID> handled;
-};
+        std::unique_ptr<RawLinkPeer> peer;
+        std::unique_ptr<TestEnd> end;
+        Recorder recorder;
+        std::vector<MessageID> handled;
+    };
 } // namespace
 
 TEST_F (MessageLayerTest, HeartbeatGoesOutAsTheExactFrame)
@@ -141,7 +141,12 @@ TEST_F (MessageLayerTest, PayloadObjectsTravelInKeyOrder)
 
 TEST_F (MessageLayerTest, OnlyThePeersNamedMessagesAreActedOn)
 {
-    struct Case { const char* body; bool handler; bool listener; };
+    struct Case
+    {
+        const char* body;
+        bool handler;
+        bool listener;
+    };
     const Case cases[] = {
         { "{\"sender\": \"daemon\", \"messageId\": 2, \"payload\": null}", true, true },
         { "{\"sender\": \"daemon\", \"messageId\": 7}", true, true },                       // payload missing: void
@@ -164,9 +169,10 @@ TEST_F (MessageLayerTest, OnlyThePeersNamedMessagesAreActedOn)
         ASSERT_TRUE (peer->sendRaw (RawLinkPeer::frame (juce::String (c.body))));
         // A well-formed heartbeat after each case marks where its effects end.
         ASSERT_TRUE (peer->sendMessage ("daemon", 2));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! recorder.received.empty()
-                                                  && recorder.received.back().messageId == MessageID::heartbeat
-                                                  && recorder.received.size() >= (c.listener ? 2u : 1u); }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        { return ! recorder.received.empty()
+              && recorder.received.back().messageId == MessageID::heartbeat
+              && recorder.received.size() >= (c.listener ? 2u : 1u); }, 2000));
 
         EXPECT_EQ (handled.size(), c.handler ? 2u : 1u);
         EXPECT_EQ (recorder.received.size(), c.listener ? 2u : 1u);

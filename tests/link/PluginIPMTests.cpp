@@ -25,11 +25,12 @@ namespace
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
     }
 
-    struct Recorder : AlertDispatcher::Listener, IInterProcessManager::Listener
+    struct Recorder : AlertDispatcher::Listener,
+                      IInterProcessManager::Listener
     {
-        void alertDispatched (const AlertDialouge& alert) override    { alerts.push_back (alert); }
-        void IPMConnectionMade() override                              { ++made; }
-        void IPMConnectionLost() override                              { ++lost; }
+        void alertDispatched (const AlertDialouge& alert) override { alerts.push_back (alert); }
+        void IPMConnectionMade() override { ++made; }
+        void IPMConnectionLost() override { ++lost; }
 
         std::vector<AlertDialouge> alerts;
         int made = 0, lost = 0;

@@ -125,8 +125,7 @@ TEST (FolderChooserLifetime, ADialogAnsweringAfterTheRowWentIsIgnored)
     int changes = 0;
 
     {
-        SingleFileSelectingComponent row ([&] (juce::FileChooser&, int, std::function<void (const juce::File&)> onResult)
-                                          { pendingAnswer = std::move (onResult); });
+        SingleFileSelectingComponent row ([&] (juce::FileChooser&, int, std::function<void (const juce::File&)> onResult) { pendingAnswer = std::move (onResult); });
         row.onFileChanged = [&] { ++changes; };
         row.chooseButton.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

@@ -6,14 +6,19 @@
 
 TEST (Fonts, EachUsedFaceIsTheEmbeddedFamilyAndStyle)
 {
-    struct Face { juce::Font (*make)(); const char* family; const char* style; };
+    struct Face
+    {
+        juce::Font (*make)();
+        const char* family;
+        const char* style;
+    };
     const Face faces[] = {
-        { &Fonts::InterphasesMedium,      "Inter",            "Medium" },
-        { &Fonts::InterphasesBold,        "Inter",            "Bold" },
-        { &Fonts::SupermolotDemiBold,     "Roboto",           "Bold" },
+        { &Fonts::InterphasesMedium, "Inter", "Medium" },
+        { &Fonts::InterphasesBold, "Inter", "Bold" },
+        { &Fonts::SupermolotDemiBold, "Roboto", "Bold" },
         { &Fonts::SupermolotCondDemiBold, "Roboto Condensed", "Bold" },
-        { &Fonts::SupermolotMedium,       "Roboto",           "Medium" },
-        { &Fonts::WingDings,              "D050000L",         "Regular" },
+        { &Fonts::SupermolotMedium, "Roboto", "Medium" },
+        { &Fonts::WingDings, "D050000L", "Regular" },
     };
 
     for (const auto& face : faces)
@@ -43,7 +48,12 @@ TEST (FontScale, HeightFollowsTheLabelNotThePreviousFont)
     font.setHorizontalScale (0.9f);
     label.setFont (font);
 
-    struct Case { int height; double factor; float expected; };
+    struct Case
+    {
+        int height;
+        double factor;
+        float expected;
+    };
     const Case cases[] = { { 40, 0.5, 20.0f }, { 40, 0.5, 20.0f }, { 100, 0.25, 25.0f }, { 0, 3.0, 0.1f } };
 
     for (const auto& c : cases)

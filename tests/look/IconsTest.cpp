@@ -11,17 +11,37 @@ namespace
     };
 
     const NamedIcon allIcons[] = {
-        { "settings", &Icons::settingsIcon }, { "disc", &Icons::discIcon }, { "refresh", &Icons::refreshIcon },
-        { "play", &Icons::playIcon }, { "pause", &Icons::pauseIcon }, { "close", &Icons::closeIcon },
-        { "info", &Icons::infoIcon }, { "soundBars", &Icons::soundBarsIcon }, { "folder", &Icons::folderIcon },
-        { "search", &Icons::searchIcon }, { "back", &Icons::backIcon }, { "forward", &Icons::forwardIcon },
-        { "backspace", &Icons::backspaceIcon }, { "sync", &Icons::syncIcon }, { "save", &Icons::saveIcon },
-        { "download", &Icons::downloadIcon }, { "spinner", &Icons::spinnerIcon }, { "stop", &Icons::stopIcon },
-        { "record", &Icons::recordIcon }, { "recording", &Icons::recordingIcon }, { "stopCircle", &Icons::stopCircleIcon },
-        { "stopCircleFilled", &Icons::stopCircleFilledIcon }, { "openLock", &Icons::openLockIcon },
-        { "apps", &Icons::appsIcon }, { "library", &Icons::libraryIcon }, { "logo", &Icons::logoIcon },
-        { "videoSite", &Icons::videoSiteIcon }, { "musicSite", &Icons::musicSiteIcon },
-        { "liveStream", &Icons::liveStreamIcon }, { "chat", &Icons::chatIcon }, { "photo", &Icons::photoIcon },
+        { "settings", &Icons::settingsIcon },
+        { "disc", &Icons::discIcon },
+        { "refresh", &Icons::refreshIcon },
+        { "play", &Icons::playIcon },
+        { "pause", &Icons::pauseIcon },
+        { "close", &Icons::closeIcon },
+        { "info", &Icons::infoIcon },
+        { "soundBars", &Icons::soundBarsIcon },
+        { "folder", &Icons::folderIcon },
+        { "search", &Icons::searchIcon },
+        { "back", &Icons::backIcon },
+        { "forward", &Icons::forwardIcon },
+        { "backspace", &Icons::backspaceIcon },
+        { "sync", &Icons::syncIcon },
+        { "save", &Icons::saveIcon },
+        { "download", &Icons::downloadIcon },
+        { "spinner", &Icons::spinnerIcon },
+        { "stop", &Icons::stopIcon },
+        { "record", &Icons::recordIcon },
+        { "recording", &Icons::recordingIcon },
+        { "stopCircle", &Icons::stopCircleIcon },
+        { "stopCircleFilled", &Icons::stopCircleFilledIcon },
+        { "openLock", &Icons::openLockIcon },
+        { "apps", &Icons::appsIcon },
+        { "library", &Icons::libraryIcon },
+        { "logo", &Icons::logoIcon },
+        { "videoSite", &Icons::videoSiteIcon },
+        { "musicSite", &Icons::musicSiteIcon },
+        { "liveStream", &Icons::liveStreamIcon },
+        { "chat", &Icons::chatIcon },
+        { "photo", &Icons::photoIcon },
         { "message", &Icons::messageIcon },
     };
 
@@ -80,7 +100,13 @@ TEST (Icons, HolesAndShapesSurviveTheOutline)
 {
     juce::SharedResourcePointer<Icons> icons;
 
-    struct Probe { const std::unique_ptr<juce::Drawable> Icons::* member; float x, y; bool filled; const char* what; };
+    struct Probe
+    {
+        const std::unique_ptr<juce::Drawable> Icons::* member;
+        float x, y;
+        bool filled;
+        const char* what;
+    };
     const Probe probes[] = {
         { &Icons::discIcon, 0.5f, 0.5f, true, "disc centre dot" },
         { &Icons::discIcon, 0.5f, 0.5f - 0.13f, false, "disc hole between dot and inner ring" },

@@ -10,15 +10,15 @@ namespace
     {
         juce::StringArray events;
 
-        void pageOpening (Page* p) override               { events.add ("open " + p->getName() + (p->isVisible() ? " shown" : " hidden")); }
-        void pageClosing (Page* p) override               { events.add ("close " + p->getName() + (p->isVisible() ? " shown" : " hidden")); }
-        void subPageSwitchedCallback (Page* p) override   { events.add ("switch " + p->getName()); }
+        void pageOpening (Page* p) override { events.add ("open " + p->getName() + (p->isVisible() ? " shown" : " hidden")); }
+        void pageClosing (Page* p) override { events.add ("close " + p->getName() + (p->isVisible() ? " shown" : " hidden")); }
+        void subPageSwitchedCallback (Page* p) override { events.add ("switch " + p->getName()); }
     };
 
     struct LayoutCountingPage : public Page
     {
         int layouts = 0;
-        void resized() override  { ++layouts; }
+        void resized() override { ++layouts; }
     };
 
     struct TabbedPage : public ::testing::Test
@@ -55,7 +55,7 @@ namespace
             pumpUntilDone();
         }
 
-        static void pumpUntilDone()  { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); }
+        static void pumpUntilDone() { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); }
 
         LayoutCountingPage page;
         std::vector<Page*> subs;
@@ -163,7 +163,10 @@ TEST (Page, TabRowLayout)
 {
     ModernLNF lnf;
 
-    struct Case { int tabs; };
+    struct Case
+    {
+        int tabs;
+    };
     for (const auto& c : { Case { 0 }, Case { 2 } })
     {
         Page page;

@@ -11,20 +11,30 @@ using probe::near;
 namespace
 {
     const juce::Colour accent (0xfcffcb39), text (0xffb6b6b6), bright (0xffefefef),
-                       control2 (0xff2c2c2c), dark (0xff0f0f0f);
+        control2 (0xff2c2c2c), dark (0xff0f0f0f);
 }
 
 TEST (Palette, LiveValuesAfterTheThemeIsBuilt)
 {
     ModernLNF lnf;
 
-    struct Case { juce::Colour actual; juce::uint32 expected; const char* name; };
+    struct Case
+    {
+        juce::Colour actual;
+        juce::uint32 expected;
+        const char* name;
+    };
     const Case cases[] = {
-        { lnf.backgroundColour, 0xff101010, "background" },   { lnf.backgroundColour2, 0xff1a1a1a, "background 2" },
-        { lnf.textColour, 0xffb6b6b6, "text" },                { lnf.brightTextColour, 0xffefefef, "bright text" },
-        { lnf.accentColour, 0xfcffcb39, "accent" },            { lnf.accentColour2, 0xfcffcb39, "accent 2" },
-        { lnf.outlineColour, 0x0dffffff, "outline" },          { lnf.controlColour, 0xff222222, "control" },
-        { lnf.controlColour2, 0xff2c2c2c, "control 2" },       { lnf.darkControlColour, 0xff0f0f0f, "dark control" },
+        { lnf.backgroundColour, 0xff101010, "background" },
+        { lnf.backgroundColour2, 0xff1a1a1a, "background 2" },
+        { lnf.textColour, 0xffb6b6b6, "text" },
+        { lnf.brightTextColour, 0xffefefef, "bright text" },
+        { lnf.accentColour, 0xfcffcb39, "accent" },
+        { lnf.accentColour2, 0xfcffcb39, "accent 2" },
+        { lnf.outlineColour, 0x0dffffff, "outline" },
+        { lnf.controlColour, 0xff222222, "control" },
+        { lnf.controlColour2, 0xff2c2c2c, "control 2" },
+        { lnf.darkControlColour, 0xff0f0f0f, "dark control" },
         { lnf.popupMenuColour, 0xff0e0f0f, "popup menu" },
     };
 
@@ -71,10 +81,18 @@ TEST (Palette, ButtonStyleDispatch)
 {
     ModernLNF lnf;
 
-    struct Case { const char* style; bool background; bool anything; };
+    struct Case
+    {
+        const char* style;
+        bool background;
+        bool anything;
+    };
     const Case cases[] = {
-        { nullptr, true, true }, { "underline", false, true }, { "leaderboardItem", false, true },
-        { "searchBar", false, false }, { "Underline", false, false },
+        { nullptr, true, true },
+        { "underline", false, true },
+        { "leaderboardItem", false, true },
+        { "searchBar", false, false },
+        { "Underline", false, false },
     };
 
     for (const auto& c : cases)
@@ -86,8 +104,7 @@ TEST (Palette, ButtonStyleDispatch)
         if (c.style != nullptr)
             button.getProperties().set ("styleType", c.style);
 
-        const auto image = probe::draw (200, 40, [&] (juce::Graphics& g)
-                                        { lnf.drawButtonBackground (g, button, juce::Colours::red, false, false); });
+        const auto image = probe::draw (200, 40, [&] (juce::Graphics& g) { lnf.drawButtonBackground (g, button, juce::Colours::red, false, false); });
 
         EXPECT_EQ (image.getPixelAt (12, 6).getAlpha() != 0, c.background);
         EXPECT_EQ (! probe::isEmpty (image), c.anything);
@@ -98,15 +115,19 @@ TEST (Palette, PlainButtonStates)
 {
     ModernLNF lnf;
 
-    struct Case { bool enabled, highlighted, down, toggled; juce::Colour fill; };
+    struct Case
+    {
+        bool enabled, highlighted, down, toggled;
+        juce::Colour fill;
+    };
     const Case cases[] = {
-        { true,  false, false, false, control2 },
-        { true,  true,  false, false, juce::Colour (0xff4f4f4f) },
-        { true,  false, true,  false, dark },
-        { true,  true,  true,  false, dark },
-        { true,  false, false, true,  dark },
+        { true, false, false, false, control2 },
+        { true, true, false, false, juce::Colour (0xff4f4f4f) },
+        { true, false, true, false, dark },
+        { true, true, true, false, dark },
+        { true, false, false, true, dark },
         { false, false, false, false, control2.withAlpha ((juce::uint8) 0x80) },
-        { false, false, true,  false, dark },
+        { false, false, true, false, dark },
     };
 
     for (const auto& c : cases)
@@ -117,8 +138,7 @@ TEST (Palette, PlainButtonStates)
         button.setEnabled (c.enabled);
         button.setToggleState (c.toggled, juce::dontSendNotification);
 
-        const auto image = probe::draw (200, 40, [&] (juce::Graphics& g)
-                                        { lnf.drawButtonBackground (g, button, juce::Colours::red, c.highlighted, c.down); });
+        const auto image = probe::draw (200, 40, [&] (juce::Graphics& g) { lnf.drawButtonBackground (g, button, juce::Colours::red, c.highlighted, c.down); });
 
         EXPECT_TRUE (near (image.getPixelAt (12, 6), c.fill));
 
@@ -132,7 +152,10 @@ TEST (Palette, UnderlineButtonShowsItsBarOnlyWhenToggledOrDown)
 {
     ModernLNF lnf;
 
-    struct Case { bool toggled, highlighted, down, bar; };
+    struct Case
+    {
+        bool toggled, highlighted, down, bar;
+    };
     const Case cases[] = { { true, false, false, true }, { false, true, false, false }, { false, false, true, true } };
 
     for (const auto& c : cases)
@@ -142,8 +165,7 @@ TEST (Palette, UnderlineButtonShowsItsBarOnlyWhenToggledOrDown)
         button.getProperties().set ("styleType", "underline");
         button.setToggleState (c.toggled, juce::dontSendNotification);
 
-        const auto image = probe::draw (100, 30, [&] (juce::Graphics& g)
-                                        { lnf.drawButtonBackground (g, button, {}, c.highlighted, c.down); });
+        const auto image = probe::draw (100, 30, [&] (juce::Graphics& g) { lnf.drawButtonBackground (g, button, {}, c.highlighted, c.down); });
 
         EXPECT_EQ (near (image.getPixelAt (50, 29), accent, 6), c.bar);
         EXPECT_TRUE (probe::isEmpty (image, { 0, 28, 14, 2 }));   // stops 15 short of each side

@@ -121,7 +121,12 @@ TEST (PaletteSliders, SingleSliderThumbTriangle)
     juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     slider.setSize (200, 20);
 
-    struct Case { float position; int x, width; int thumbX; };
+    struct Case
+    {
+        float position;
+        int x, width;
+        int thumbX;
+    };
     const Case cases[] = {
         { 110.0f, 10, 180, 111 },     // proportion 0.555...
         { 0.0f, 10, 180, 0 },         // left of x: clamped to 0
@@ -145,8 +150,7 @@ TEST (PaletteSliders, SingleSliderThumbTriangle)
     }
 
     slider.setEnabled (false);
-    const auto disabled = probe::draw (200, 20, [&] (juce::Graphics& g)
-                                       { lnf.drawLinearSlider (g, 0, 0, 200, 20, 100.0f, 0, 0, juce::Slider::LinearHorizontal, slider); });
+    const auto disabled = probe::draw (200, 20, [&] (juce::Graphics& g) { lnf.drawLinearSlider (g, 0, 0, 200, 20, 100.0f, 0, 0, juce::Slider::LinearHorizontal, slider); });
     EXPECT_TRUE (near (disabled.getPixelAt (100, 8), control2, 6));
 }
 

@@ -26,9 +26,9 @@ namespace
     struct Owner : public juce::Component,
                    public EditorPageBase
     {
-        Owner() : EditorPageBase (this)  { setSize (1000, 800); }
+        Owner() : EditorPageBase (this) { setSize (1000, 800); }
 
-        void pageOpening (Page* p) override   { events.add ("open " + p->getName()); }
+        void pageOpening (Page* p) override { events.add ("open " + p->getName()); }
         void pageClosing (Page* p) override
         {
             events.add ("close " + p->getName());
@@ -141,7 +141,7 @@ TEST (PopupStack, ListenerOrderDoesNotMatterWhenThePopupDeletesItself)
     struct Counter : public PageListener
     {
         void pageOpening (Page*) override {}
-        void pageClosing (Page*) override  { ++closings; }
+        void pageClosing (Page*) override { ++closings; }
         int closings = 0;
     };
 
@@ -166,7 +166,11 @@ TEST (PopupStack, APopupThatClosesItselfWhileOpeningLeavesTheStack)
     struct VanishingPopup : public TestPopup
     {
         using TestPopup::TestPopup;
-        void openPage() override  { TestPopup::openPage(); closePage(); }
+        void openPage() override
+        {
+            TestPopup::openPage();
+            closePage();
+        }
     };
 
     Owner owner;

@@ -40,7 +40,11 @@ TEST (KVTextEditor, RelativeRunsFollowTheEditorsHeight)
 
 TEST (KVTextEditor, OnlySizedRunsRebuildAndARebuildDropsOtherText)
 {
-    struct Case { float firstSize, secondSize; const char* afterResize; };
+    struct Case
+    {
+        float firstSize, secondSize;
+        const char* afterResize;
+    };
     const Case cases[] = {
         { 0.1f, 0.0f, "AB" },      // a relative run: rebuilt, the text added another way is gone
         { 30.0f, 0.0f, "AB" },     // an absolute run counts as sized too
@@ -70,14 +74,21 @@ TEST (KVTextEditor, FontAndColourIndexes)
 {
     ModernLNF lnf;
 
-    struct Case { int fontIndex; int colourIndex; bool palette; juce::String family; juce::Colour colour; };
+    struct Case
+    {
+        int fontIndex;
+        int colourIndex;
+        bool palette;
+        juce::String family;
+        juce::Colour colour;
+    };
     const Case cases[] = {
-        { 0, 0, true,  "Inter",    lnf.textColour },
-        { 1, 1, true,  "Inter",    lnf.brightTextColour },
-        { 2, 2, true,  "Roboto",   lnf.accentColour },
-        { 3, 3, true,  "D050000L", lnf.accentColour2 },
-        { 7, 6, true,  juce::Font().getTypefacePtr()->getName(), lnf.darkControlColour },
-        { 0, 9, true,  "Inter",    juce::Colours::white },
+        { 0, 0, true, "Inter", lnf.textColour },
+        { 1, 1, true, "Inter", lnf.brightTextColour },
+        { 2, 2, true, "Roboto", lnf.accentColour },
+        { 3, 3, true, "D050000L", lnf.accentColour2 },
+        { 7, 6, true, juce::Font().getTypefacePtr()->getName(), lnf.darkControlColour },
+        { 0, 9, true, "Inter", juce::Colours::white },
         { 1, 1, false, juce::Font().getTypefacePtr()->getName(), juce::Colours::white },
     };
 

@@ -37,10 +37,10 @@ namespace
             writePng (root.getChildFile ("icons/hicolor/16x16/apps/fakeplayer.png"), 16);
             writePng (root.getChildFile ("abs.png"), 20);
             writeText (root.getChildFile ("icons/hicolor/scalable/apps/vectorapp.svg"),
-                "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>");
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>");
         }
 
-        ~AppInfoTest() override    { root.deleteRecursively(); }
+        ~AppInfoTest() override { root.deleteRecursively(); }
 
         void addProcess (int pid, const juce::String& executable, const juce::String& comm)
         {
@@ -83,7 +83,12 @@ TEST_F (AppInfoTest, NamesAndIconsTable)
 {
     const AppInfoHelper helper (locations);
 
-    struct Row { int pid; const char* name; int iconSize; };  // iconSize 0: no icon
+    struct Row
+    {
+        int pid;
+        const char* name;
+        int iconSize;
+    };  // iconSize 0: no icon
     const Row rows[] = {
         { 101, "Fake Player", 48 },   // entry by Exec path; the largest hicolor size
         { 102, "plainprogram", 0 },   // no entry: the executable's file name

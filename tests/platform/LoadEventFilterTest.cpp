@@ -20,7 +20,7 @@ namespace
                 case 'f': filter.loadFailed ("Could not connect", false); break;
                 case 'c': filter.loadFailed ("Load request cancelled", true); break;
                 case 'F': finishes.push_back (filter.loadFinished()); break;
-                default: ADD_FAILURE() << "unknown event " << e;
+                default:  ADD_FAILURE() << "unknown event " << e;
             }
         }
 
@@ -30,21 +30,25 @@ namespace
 
 TEST (LoadEventFilter, TurnsWebKitEventsIntoPageChanges)
 {
-    struct Case { const char* events; std::vector<Action> expected; };
+    struct Case
+    {
+        const char* events;
+        std::vector<Action> expected;
+    };
 
     const std::vector<Case> cases {
-        { "sF",        { Action::notifyListeners } },
+        { "sF", { Action::notifyListeners } },
         // a failure's own finish loads the error page; the error page's finish is heard
-        { "sfF",       { Action::showErrorPage } },
-        { "sfFsF",     { Action::showErrorPage, Action::notifyListeners } },
+        { "sfF", { Action::showErrorPage } },
+        { "sfFsF", { Action::showErrorPage, Action::notifyListeners } },
         // a cancellation changes nothing, not even its trailing finish
-        { "scF",       { Action::none } },
-        { "scsF",      { Action::notifyListeners } },
+        { "scF", { Action::none } },
+        { "scsF", { Action::notifyListeners } },
         // a new load after a failure forgets it
-        { "sfsF",      { Action::notifyListeners } },
-        { "sFsFsF",    { Action::notifyListeners, Action::notifyListeners, Action::notifyListeners } },
+        { "sfsF", { Action::notifyListeners } },
+        { "sFsFsF", { Action::notifyListeners, Action::notifyListeners, Action::notifyListeners } },
         // only the finish right after the failure is swallowed
-        { "sfFF",      { Action::showErrorPage, Action::notifyListeners } },
+        { "sfFF", { Action::showErrorPage, Action::notifyListeners } },
     };
 
     for (auto& c : cases)

@@ -10,25 +10,25 @@
 
 namespace
 {
-juce::String uniqueBufferName()
-{
-    return "qvCaptureTest" + juce::String (getpid()) + "_" + juce::Uuid().toString().substring (0, 8);
-}
-
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
+    juce::String uniqueBufferName()
     {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return "qvCaptureTest" + juce::String (getpid()) + "_" + juce::Uuid().toString().substring (0, 8);
     }
 
-    return true;
-}
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        return true;
+    }
 } // namespace
 
 TEST (CaptureInterface, SecondStartFailsAndTheFirstCaptureGoesOn)

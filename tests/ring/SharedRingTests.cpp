@@ -15,86 +15,86 @@ namespace layout = SharedCaptureLayout;
 
 namespace
 {
-constexpr int N = layout::numSamples;
+    constexpr int N = layout::numSamples;
 
-juce::String uniqueBufferName()
-{
-    return "qvRingTest" + juce::String (getpid()) + "_" + juce::Uuid().toString().substring (0, 8);
-}
+    juce::String uniqueBufferName()
+    {
+        return "qvRingTest" + juce::String (getpid()) + "_" + juce::Uuid().toString().substring (0, 8);
+    }
 
-bool nameExists (const juce::String& bufferName)
-{
-    const auto fd = shm_open (layout::posixName (bufferName).toRawUTF8(), O_RDWR, 0600);
+    bool nameExists (const juce::String& bufferName)
+    {
+        const auto fd = shm_open (layout::posixName (bufferName).toRawUTF8(), O_RDWR, 0600);
 
-    if (fd < 0)
-        return false;
+        if (fd < 0)
+            return false;
 
-    close (fd);
-    return true;
-}
+        close (fd);
+        return true;
+    }
 
 // Frame k written since the writer started carries k + 1 on channel 0 and -(k + 1) on channel 1,
 // so every sample read back says which frame it was.
-struct RampWriter
-{
-    explicit RampWriter (const juce::String& name) : writer (name) {}
-
-    void write (int frames)
+    struct RampWriter
     {
-        std::vector<float> interleaved ((size_t) frames * 2);
+        explicit RampWriter (const juce::String& name) : writer (name) {}
 
-        for (int k = 0; k < frames; ++k)
+        void write (int frames)
         {
-            interleaved[(size_t) k * 2] = (float) (written + k + 1);
-            interleaved[(size_t) k * 2 + 1] = -(float) (written + k + 1);
+            std::vector<float> interleaved ((size_t) frames * 2);
+
+            for (int k = 0; k < frames; ++k)
+            {
+                interleaved[(size_t) k * 2] = (float) (written + k + 1);
+                interleaved[(size_t) k * 2 + 1] = -(float) (written + k + 1);
+            }
+
+            writer.write (interleaved.data(), frames, 2);
+            written += frames;
         }
 
-        writer.write (interleaved.data(), frames, 2);
-        written += frames;
-    }
-
-    SharedCaptureWriter writer;
-    int64_t written = 0;
-};
+        SharedCaptureWriter writer;
+        int64_t written = 0;
+    };
 
 // What a reader's block of one channel holds: the frame numbers of real samples, 0 for silence.
-std::vector<int64_t> readChannel (SharedMemoryReader& reader, int channel, int frames)
-{
-    std::vector<int64_t> out;
-    int total = 0;
-
-    for (const auto& piece : reader.getCaptureBufferReadPointers (channel, frames))
+    std::vector<int64_t> readChannel (SharedMemoryReader& reader, int channel, int frames)
     {
-        EXPECT_EQ (piece.channel, channel);
-        total += piece.length;
+        std::vector<int64_t> out;
+        int total = 0;
 
-        for (int k = 0; k < piece.length; ++k)
-            out.push_back (piece.data == nullptr ? 0 : (int64_t) std::abs (piece.data[k]));
+        for (const auto& piece : reader.getCaptureBufferReadPointers (channel, frames))
+        {
+            EXPECT_EQ (piece.channel, channel);
+            total += piece.length;
+
+            for (int k = 0; k < piece.length; ++k)
+                out.push_back (piece.data == nullptr ? 0 : (int64_t) std::abs (piece.data[k]));
+        }
+
+        EXPECT_EQ (total, frames);
+        return out;
     }
 
-    EXPECT_EQ (total, frames);
-    return out;
-}
+    std::vector<int64_t> range (int64_t first, int count)
+    {
+        std::vector<int64_t> v ((size_t) count);
+        std::iota (v.begin(), v.end(), first);
+        return v;
+    }
 
-std::vector<int64_t> range (int64_t first, int count)
-{
-    std::vector<int64_t> v ((size_t) count);
-    std::iota (v.begin(), v.end(), first);
-    return v;
-}
+    std::vector<int64_t> concat (std::vector<int64_t> a, const std::vector<int64_t>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    }
 
-std::vector<int64_t> concat (std::vector<int64_t> a, const std::vector<int64_t>& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
+    struct SharedRingTest : ::testing::Test
+    {
+        juce::String name = uniqueBufferName();
 
-struct SharedRingTest : ::testing::Test
-{
-    juce::String name = uniqueBufferName();
-
-    void TearDown() override    { shm_unlink (layout::posixName (name).toRawUTF8()); }
-};
+        void TearDown() override { shm_unlink (layout::posixName (name).toRawUTF8()); }
+    };
 } // namespace
 
 TEST_F (SharedRingTest, WriterLaysOutHeaderDescriptorAndPlanarChannels)
@@ -222,7 +222,14 @@ TEST_F (SharedRingTest, ResyncLandsBehindTheWriterAcrossTheRingStart)
     RampWriter ramp (name);
     SharedMemoryReader reader (name);
 
-    struct Case { int written; int behind; int extra; int position; int lap; };
+    struct Case
+    {
+        int written;
+        int behind;
+        int extra;
+        int position;
+        int lap;
+    };
     const Case cases[] = {
         { 5000, 1024, 0, 3976, 0 },
         { 500, 1024, 0, N - 524 - 1, 1 },       // before the ring start: one frame further back
@@ -300,7 +307,13 @@ TEST_F (SharedRingTest, WriterStartedOverAKilledDaemonsObjectResetsPositionsButK
 
 TEST_F (SharedRingTest, CorruptHeadersNeverLeadOutsideTheMapping)
 {
-    struct Corruption { const char* what; int offset; int64_t value; int width; };
+    struct Corruption
+    {
+        const char* what;
+        int offset;
+        int64_t value;
+        int width;
+    };
     const Corruption cases[] = {
         { "descriptor past the end", 8, 4999990, 8 },
         { "descriptor before the header's end", 8, 8, 8 },

@@ -8,12 +8,16 @@ namespace
 {
     const char* const versionPath = "/Quorvantel/getVersion";
 
-    juce::String baseOf (const LocalHttpServer& server)   { return server.getUrl (""); }
+    juce::String baseOf (const LocalHttpServer& server) { return server.getUrl (""); }
 }
 
 TEST (AWSManager, VersionAnswersTable)
 {
-    struct Row { const char* body; const char* expected; };
+    struct Row
+    {
+        const char* body;
+        const char* expected;
+    };
     const Row rows[] = {
         { R"({"version": ""})", "" },
         { R"({"other": 1})", "" },

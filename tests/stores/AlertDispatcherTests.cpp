@@ -6,7 +6,7 @@ namespace
 {
     struct RecordingListener : AlertDispatcher::Listener
     {
-        void alertDispatched (const AlertDialouge& alert) override  { received.push_back (alert); }
+        void alertDispatched (const AlertDialouge& alert) override { received.push_back (alert); }
         std::vector<AlertDialouge> received;
     };
 }
@@ -32,7 +32,7 @@ TEST (AlertDispatcher, AlertsArriveInOrderEachAsItsOwnRecord)
     int clicks = 0;
     bus->sendAlert (AlertDispatcher::makeErrorAlert ("one"));
     bus->sendAlert ({ "Title", "two", { OptionButton { "Go", OptionButton::runCallback, [&clicks] { ++clicks; } },
-                                         OptionButton { "Cancel", OptionButton::closeAlert, {} } } });
+                                        OptionButton { "Cancel", OptionButton::closeAlert, {} } } });
 
     for (auto* listener : { &first, &second })
     {
@@ -62,7 +62,11 @@ TEST (AlertDispatcher, AListenerMayLeaveDuringTheCall)
     struct LeavingListener : AlertDispatcher::Listener
     {
         explicit LeavingListener (AlertDispatcher& b) : bus (b) {}
-        void alertDispatched (const AlertDialouge&) override { ++calls; bus.removeListener (this); }
+        void alertDispatched (const AlertDialouge&) override
+        {
+            ++calls;
+            bus.removeListener (this);
+        }
         AlertDispatcher& bus;
         int calls = 0;
     } leaving (*bus);

@@ -52,7 +52,11 @@ TEST_F (AssetManagerTest, CacheFileNames)
     const auto videoName = juce::String (juce::String (AssetManager::defaultVideoSiteFaviconAddress).hashCode64()) + ".png";
     const auto hashOf = [] (const char* text) { return juce::String (juce::String (text).hashCode64()); };
 
-    struct Row { const char* address; juce::String expected; };
+    struct Row
+    {
+        const char* address;
+        juce::String expected;
+    };
     const Row rows[] = {
         { "abc", "999494.abc" },
         { "https://example.com/icons/fav.ico?size=32#top", hashOf ("https://example.com/icons/fav.ico") + ".ico" },

@@ -93,7 +93,8 @@ TEST_F (DataTreeManagerTest, MergeTable)
     const Row rows[] = {
         { "missing keys get their defaults",
           section ("First", { { "name", "mine" } }),
-          [] (TestStore& s) { EXPECT_EQ (s.getProperty (0, "name").toString(), "mine");
+          [] (TestStore& s)
+    { EXPECT_EQ (s.getProperty (0, "name").toString(), "mine");
                               EXPECT_EQ ((int) s.getProperty (0, "count"), 1); } },
         { "a shorter array is replaced by the default",
           section ("First", { { "list", juce::Array<juce::var> { 9 } } }),
@@ -106,7 +107,8 @@ TEST_F (DataTreeManagerTest, MergeTable)
           [] (TestStore& s) { EXPECT_EQ (s.getProperty (0, "list").size(), 4); } },
         { "a scalar of another type stays as stored",
           section ("First", { { "count", "many" }, { "list", 5 } }),
-          [] (TestStore& s) { EXPECT_EQ (s.getProperty (0, "count").toString(), "many");
+          [] (TestStore& s)
+    { EXPECT_EQ (s.getProperty (0, "count").toString(), "many");
                               EXPECT_EQ ((int) s.getProperty (0, "list"), 5); } },
         { "keys the defaults lack are kept",
           section ("First", { { "extra", 42 } }),

@@ -11,7 +11,7 @@ namespace
     class SettingsManagerTest : public ::testing::Test
     {
     protected:
-        juce::ValueTree bookmarks (SettingsManager& s)   { return s.dataTree.getChild (SettingsManager::bookmarksSection); }
+        juce::ValueTree bookmarks (SettingsManager& s) { return s.dataTree.getChild (SettingsManager::bookmarksSection); }
 
         TempHome home;
         ManualClock clock;

@@ -79,7 +79,11 @@ TEST (StoreFileFormat, RejectsDamagedData)
     auto trailingGarbage = goodRaw;
     trailingGarbage.append ("x", 1);
 
-    struct Row { const char* what; juce::MemoryBlock data; };
+    struct Row
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
     const Row rows[] = {
         { "empty", {} },
         { "truncated stream", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
@@ -140,7 +144,11 @@ TEST (CorruptStoreFile, LoadsTheDefaultsAndKeepsTheBadFile)
     for (size_t i = 0; i < garbage.getSize(); ++i)
         garbage[i] = (char) random.nextInt (256);
 
-    struct Row { const char* what; juce::MemoryBlock data; };
+    struct Row
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
     const Row rows[] = {
         { "garbage", garbage },
         { "truncated", juce::MemoryBlock (good.getData(), good.getSize() - 9) },
@@ -194,7 +202,7 @@ TEST (StoreFileFormat, SeedCorpusHoldsSoundStoreFiles)
         EXPECT_EQ (tree.getType().toString(), "Data");
 
         const auto juceReads = (juce::uint8) data[0] == 0x78 ? juce::ValueTree::readFromGZIPData (data.getData(), data.getSize())
-                                                              : juce::ValueTree::readFromData (data.getData(), data.getSize());
+                                                             : juce::ValueTree::readFromData (data.getData(), data.getSize());
         EXPECT_TRUE (tree.isEquivalentTo (juceReads)) << seed.getFileName();
     }
 }

@@ -12,10 +12,11 @@ struct ManualClock
 {
     std::shared_ptr<std::atomic<double>> now = std::make_shared<std::atomic<double>> (1000000.0);
 
-    DataTreeManager::MonotonicClock function() const   { return [t = now] { return t->load(); }; }
-    void advance (double ms)                            { *now = *now + ms; }
+    DataTreeManager::MonotonicClock function() const
+    {
+        return [t = now] { return t->load(); }; }
+    void advance (double ms) { *now = *now + ms; }
 };
-
 
 /** The tree held in a store file, read back independently of the store. */
 inline juce::ValueTree readStoreFile (const juce::File& file)
@@ -44,7 +45,7 @@ public:
         findAndLoadSaveFile();
     }
 
-    static juce::File file()    { return getBaseApplicationSaveLocation().getChildFile ("Test.store"); }
+    static juce::File file() { return getBaseApplicationSaveLocation().getChildFile ("Test.store"); }
 
 protected:
     void createNewStatTree (juce::ValueTree& tree) override
@@ -62,5 +63,5 @@ protected:
         tree.getChildWithName ("Second").setProperty ("flag", true, nullptr);
     }
 
-    juce::File getSaveFileLocation() override   { return file(); }
+    juce::File getSaveFileLocation() override { return file(); }
 };

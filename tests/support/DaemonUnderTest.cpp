@@ -75,7 +75,8 @@ DaemonUnderTest::~DaemonUnderTest()
 
     // The daemon's log lines explain a failure; otherwise they are not needed.
     if (::testing::Test::HasFailure())
-        std::cout << "Daemon log:\n" << log.loadFileAsString() << std::endl;
+        std::cout << "Daemon log:\n"
+                  << log.loadFileAsString() << std::endl;
 
     log.deleteFile();
 }

@@ -22,10 +22,10 @@ public:
     ~DaemonUnderTest();
 
     /** True once the daemon has connected to the peer. */
-    bool isConnected() const noexcept           { return connected; }
+    bool isConnected() const noexcept { return connected; }
 
-    pid_t getPid() const noexcept               { return daemon != nullptr ? daemon->getPid() : -1; }
-    SpawnedProcess& getProcess() noexcept       { return *daemon; }
+    pid_t getPid() const noexcept { return daemon != nullptr ? daemon->getPid() : -1; }
+    SpawnedProcess& getProcess() noexcept { return *daemon; }
 
     bool send (int messageId, const juce::var& payload = {}, const juce::String& sender = "plugin");
 
@@ -45,7 +45,7 @@ public:
     void closeLink();
 
     /** When the last heartbeat went out, on juce::Time::getMillisecondCounterHiRes()'s clock. */
-    double getLastHeartbeatTime() const noexcept    { return lastHeartbeat; }
+    double getLastHeartbeatTime() const noexcept { return lastHeartbeat; }
 
     /** True while the shared-memory object's name exists. */
     bool bufferNameExists() const;
@@ -73,7 +73,7 @@ public:
     juce::String captureSinkName (const SoundServer& server) const;
 
     /** Where the daemon's log lines go. */
-    juce::File getLogFile() const               { return log; }
+    juce::File getLogFile() const { return log; }
 
     /** A payload {"PID": pid} with, when given, "sampleRate". */
     static juce::var pidPayload (int pid, std::optional<double> sampleRate = std::nullopt);

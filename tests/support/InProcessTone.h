@@ -22,7 +22,7 @@ public:
     ~InProcessTone();
 
     /** True while a stream is open. */
-    bool isPlaying() const noexcept     { return playing.load(); }
+    bool isPlaying() const noexcept { return playing.load(); }
 
     /** Waits until a stream is open; false after timeoutMs. */
     bool waitUntilPlaying (int timeoutMs = 5000) const;

@@ -39,11 +39,11 @@ public:
     /** Stops answering (or answers again); connections are still accepted and held open. */
     void setSilent (bool shouldBeSilent);
 
-    int getPort() const noexcept                        { return port; }
+    int getPort() const noexcept { return port; }
     juce::String getUrl (const juce::String& path) const;
 
     /** Number of requests read so far, answered or not. */
-    int getNumRequests() const noexcept                 { return numRequests; }
+    int getNumRequests() const noexcept { return numRequests; }
 
     /** The path of every request read so far, in order (with its query). */
     juce::StringArray getRequestedPaths() const;

@@ -52,7 +52,8 @@ PipeWireServer::PipeWireServer()
     // A server that did not come up says why; its folder goes with this object.
     if (! running)
         for (const auto* name : { "bus.log", "pipewire.log", "wireplumber.log", "pipewire-pulse.log" })
-            std::cerr << name << ":\n" << folder.getChildFile (name).loadFileAsString() << std::endl;
+            std::cerr << name << ":\n"
+                      << folder.getChildFile (name).loadFileAsString() << std::endl;
 }
 
 PipeWireServer::~PipeWireServer()
@@ -72,8 +73,9 @@ bool PipeWireServer::startPulseServer()
     pulseServer = spawn ({ "pipewire-pulse" }, "pipewire-pulse.log");
 
     if (! waitUntilAnswering (*pulseServer)
-         || ! pactl ({ "load-module", "module-null-sink", "sink_name=main", "rate=" + juce::String (sampleRate),
-                       "channels=" + juce::String (numChannels) }).has_value())
+        || ! pactl ({ "load-module", "module-null-sink", "sink_name=main", "rate=" + juce::String (sampleRate),
+                      "channels=" + juce::String (numChannels) })
+                 .has_value())
         return false;
 
     // The sink appears a moment after its module has loaded: until then it cannot be the default.

@@ -14,7 +14,7 @@ public:
     ~ProcessorOnAlsaDefault();
 
     /** Empty when the device runs the processor; else why not. */
-    const juce::String& getError() const noexcept    { return error; }
+    const juce::String& getError() const noexcept { return error; }
 
 private:
     juce::AudioDeviceManager devices;

@@ -53,9 +53,9 @@ namespace
 
         juce::WavAudioFormat format;
         std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (file),
-                                                                                   SoundServer::sampleRate,
-                                                                                   (unsigned int) SoundServer::numChannels,
-                                                                                   16, {}, 0));
+                                                                                 SoundServer::sampleRate,
+                                                                                 (unsigned int) SoundServer::numChannels,
+                                                                                 16, {}, 0));
 
         if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, numFrames))
             return {};
@@ -86,8 +86,7 @@ SoundServer::SoundServer()
 {
     // mkdtemp makes the folder atomically (mode 700): servers of tests running side by side
     // never share one.
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qv-sound-XXXXXX")
-                                                                           .getFullPathName().toStdString();
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qv-sound-XXXXXX").getFullPathName().toStdString();
 
     if (::mkdtemp (pattern.data()) != nullptr)
         folder = juce::File (pattern);

@@ -29,7 +29,11 @@ public:
     static constexpr int sampleRate = 48000;
     static constexpr int numChannels = 2;
 
-    enum class Kind { pulseAudio, pipeWire };
+    enum class Kind
+    {
+        pulseAudio,
+        pipeWire
+    };
 
     /** A running server of the given kind (see isRunning()). */
     static std::unique_ptr<SoundServer> start (Kind);
@@ -38,20 +42,20 @@ public:
     /** Stops the server and deletes its folder. */
     virtual ~SoundServer();
 
-    bool isRunning() const noexcept                 { return running; }
+    bool isRunning() const noexcept { return running; }
 
     /** Kills the pulse server with SIGKILL, as a crash would, and starts it again with a fresh
         "main" as the default sink; true when it answers again. */
     virtual bool restart() = 0;
 
     /** "unix:" and the socket's path. */
-    juce::String getAddress() const                 { return address; }
+    juce::String getAddress() const { return address; }
 
     /** PULSE_SERVER, HOME, XDG_RUNTIME_DIR and the other private folders for a spawned client. */
-    juce::StringPairArray getClientEnvironment() const      { return environment; }
+    juce::StringPairArray getClientEnvironment() const { return environment; }
 
     /** The server's private folder; tests may put their own files there. */
-    juce::File getFolder() const                    { return folder; }
+    juce::File getFolder() const { return folder; }
 
     /** Runs pactl against this server; what it printed, or nothing when it failed. */
     std::optional<juce::String> pactl (const juce::StringArray& arguments) const;
@@ -87,8 +91,8 @@ public:
         TonePlayer (const SoundServer& server, double frequency, float amplitude = 0.5f, double seconds = 60.0,
                     const juce::String& sink = {});
 
-        bool isStarted() const noexcept             { return process != nullptr && process->isStarted(); }
-        pid_t getPid() const noexcept               { return process != nullptr ? process->getPid() : -1; }
+        bool isStarted() const noexcept { return process != nullptr && process->isStarted(); }
+        pid_t getPid() const noexcept { return process != nullptr ? process->getPid() : -1; }
 
         /** Waits until the server shows the player's stream; false after timeoutMs. */
         bool waitUntilPlaying (int timeoutMs = 5000) const;

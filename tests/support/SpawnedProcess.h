@@ -23,8 +23,8 @@ public:
     ~SpawnedProcess();
 
     /** False when the program could not be started. */
-    bool isStarted() const noexcept         { return pid > 0; }
-    pid_t getPid() const noexcept           { return pid; }
+    bool isStarted() const noexcept { return pid > 0; }
+    pid_t getPid() const noexcept { return pid; }
 
     /** True while the child has not ended. */
     bool isRunning();

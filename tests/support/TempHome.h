@@ -10,7 +10,7 @@ public:
     TempHome();
     ~TempHome();
 
-    juce::File getFolder() const    { return folder.getFile(); }
+    juce::File getFolder() const { return folder.getFile(); }
 
 private:
     juce::TemporaryFile folder;

@@ -20,15 +20,15 @@ public:
 
     static float valueFor (int64_t frame, int channel) noexcept;
 
-    void uninitialize() override                        { stopCapture(); }
+    void uninitialize() override { stopCapture(); }
     bool startCapture (int processId, bool mute) override;
     void stopCapture() override;
     void prepareToPlay (double newRate, int newBlockSize) override;
-    bool swapPID (int, bool) override                   { return isCapturing(); }
-    int getDeviceState() override                       { return deviceState; }
+    bool swapPID (int, bool) override { return isCapturing(); }
+    int getDeviceState() override { return deviceState; }
 
-    bool isCapturing() const noexcept                   { return writerThread != nullptr; }
-    int64_t getFramesWritten() const noexcept           { return framesWritten.load(); }
+    bool isCapturing() const noexcept { return writerThread != nullptr; }
+    int64_t getFramesWritten() const noexcept { return framesWritten.load(); }
 
     /** Called as the object goes: lets a test see the order of release and destruction. */
     std::function<void (const char*)> onEvent;

@@ -6,7 +6,7 @@
 
 namespace
 {
-    Display* asDisplay (void* d)   { return static_cast<Display*> (d); }
+    Display* asDisplay (void* d) { return static_cast<Display*> (d); }
 
     constexpr int startTimeoutMs = 20000;
     constexpr int stepPixels = 12;
@@ -26,13 +26,13 @@ XdndDropTarget::XdndDropTarget (const XvfbDisplay& display, juce::Rectangle<int>
 
     // Debian's interpreter: it is the one python3-gi installs for.
     process = std::make_unique<SpawnedProcess> (juce::StringArray { "/usr/bin/python3", QV_XDND_DROP_TARGET_SCRIPT,
-                                                                     juce::String (area.getX()), juce::String (area.getY()),
-                                                                     juce::String (area.getWidth()), juce::String (area.getHeight()),
-                                                                     record.getFile().getFullPathName() },
+                                                                    juce::String (area.getX()), juce::String (area.getY()),
+                                                                    juce::String (area.getWidth()), juce::String (area.getHeight()),
+                                                                    record.getFile().getFullPathName() },
                                                 environment, log.getFile());
 
     const auto mapped = pumpMessagesUntil ([this] { return readRecord().contains ("ready") || ! process->isRunning(); }, startTimeoutMs)
-                        && readRecord().contains ("ready");
+                     && readRecord().contains ("ready");
 
     if (const auto window = mapped ? display.waitForWindow ("XdndDropTarget", startTimeoutMs) : std::nullopt)
     {

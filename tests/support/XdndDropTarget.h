@@ -25,10 +25,10 @@ public:
     XdndDropTarget (const XvfbDisplay& display, juce::Rectangle<int> area);
     ~XdndDropTarget();
 
-    bool isReady() const noexcept                       { return ready; }
+    bool isReady() const noexcept { return ready; }
 
     /** Where the window is on the screen. */
-    juce::Rectangle<int> getBounds() const noexcept     { return bounds; }
+    juce::Rectangle<int> getBounds() const noexcept { return bounds; }
 
     /** Presses the left button at start, moves the pointer in small steps onto this window's
         centre and keeps it moving there, with the message loop running, until this window has

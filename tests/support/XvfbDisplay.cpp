@@ -9,7 +9,7 @@
 
 namespace
 {
-    Display* asDisplay (void* p)  { return static_cast<Display*> (p); }
+    Display* asDisplay (void* p) { return static_cast<Display*> (p); }
 
     /** A server that lost the race for a number exits at once; a healthy one answers soon. */
     Display* connectWhileRunning (SpawnedProcess& server, const juce::String& name, int timeoutMs)
@@ -45,7 +45,8 @@ namespace
 
         // Any type: programs store names as UTF8_STRING as well as STRING.
         if (XGetWindowProperty (d, w, XInternAtom (d, name, False), 0, 1024, False, AnyPropertyType,
-                                &type, &format, &count, &after, &data) == Success
+                                &type, &format, &count, &after, &data)
+                == Success
             && data != nullptr)
         {
             if (format == 8)
@@ -77,7 +78,7 @@ namespace
     }
 
     /** Ignores X errors for windows that vanish while they are looked at. */
-    int ignoreErrors (Display*, XErrorEvent*)  { return 0; }
+    int ignoreErrors (Display*, XErrorEvent*) { return 0; }
 }
 
 XvfbDisplay::XvfbDisplay (int w, int h)
@@ -95,8 +96,8 @@ XvfbDisplay::XvfbDisplay (int w, int h)
             continue;
 
         auto process = std::make_unique<SpawnedProcess> (juce::StringArray { "Xvfb", candidate,
-                                                                              "-screen", "0", juce::String (w) + "x" + juce::String (h) + "x24",
-                                                                              "-nolisten", "tcp", "-noreset" });
+                                                                             "-screen", "0", juce::String (w) + "x" + juce::String (h) + "x24",
+                                                                             "-nolisten", "tcp", "-noreset" });
 
         if (! process->isStarted())
             return;
@@ -186,8 +187,7 @@ std::optional<XvfbDisplay::Window> XvfbDisplay::waitForWindow (const juce::Strin
         }
 
         juce::Thread::sleep (50);
-    }
-    while (juce::Time::getMillisecondCounter() < deadline);
+    } while (juce::Time::getMillisecondCounter() < deadline);
 
     return std::nullopt;
 }
@@ -227,9 +227,7 @@ juce::Image XvfbDisplay::capture (juce::Rectangle<int> area) const
             for (int x = 0; x < area.getWidth(); ++x)
             {
                 const auto p = XGetPixel (xImage, x, y);
-                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p & xImage->red_mask) >> 16),
-                                                           (juce::uint8) ((p & xImage->green_mask) >> 8),
-                                                           (juce::uint8) (p & xImage->blue_mask)));
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p & xImage->red_mask) >> 16), (juce::uint8) ((p & xImage->green_mask) >> 8), (juce::uint8) (p & xImage->blue_mask)));
             }
     }
 

@@ -38,12 +38,12 @@ public:
     /** Stops the server and restores DISPLAY. */
     ~XvfbDisplay();
 
-    bool isRunning() const noexcept                 { return connection != nullptr; }
+    bool isRunning() const noexcept { return connection != nullptr; }
 
     /** The display name, e.g. ":17". */
-    const juce::String& getName() const noexcept    { return name; }
+    const juce::String& getName() const noexcept { return name; }
 
-    juce::Rectangle<int> getScreenBounds() const noexcept  { return { width, height }; }
+    juce::Rectangle<int> getScreenBounds() const noexcept { return { width, height }; }
 
     /** Waits until a top-level window whose title contains the text is mapped; nothing after
         timeoutMs. */
@@ -64,7 +64,7 @@ public:
     static bool savePng (const juce::Image&, const juce::File&);
 
 private:
-    void* display() const noexcept  { return connection; }
+    void* display() const noexcept { return connection; }
 
     int width, height;
     juce::String name;

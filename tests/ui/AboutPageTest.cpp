@@ -41,9 +41,9 @@ namespace
             setVisible (true);
         }
 
-        ~MainWindowStandIn() override   { removeFromDesktop(); }
+        ~MainWindowStandIn() override { removeFromDesktop(); }
 
-        void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::blue); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::blue); }
 
         AboutPage* openAbout (const MakerAddresses& addresses)
         {
@@ -82,11 +82,11 @@ namespace
     MakerAddresses linkAddresses (const juce::String& prefix)
     {
         MakerAddresses a;
-        a.website        = prefix + "/site";
-        a.chatServer     = prefix + "/chat invite";
-        a.photoProfile   = prefix + "/photos/'quoted'";
+        a.website = prefix + "/site";
+        a.chatServer = prefix + "/chat invite";
+        a.photoProfile = prefix + "/photos/'quoted'";
         a.messageProfile = prefix + "/messages/\"double\" & more";
-        a.videoChannel   = prefix + "/videos/`back`;|";
+        a.videoChannel = prefix + "/videos/`back`;|";
         return a;
     }
 
@@ -94,6 +94,7 @@ namespace
         writes each call's arguments (NUL-separated) into a file of that call. */
     struct RecordingXdgOpen
     {
+        // clang-format off
         RecordingXdgOpen()
             : folder (juce::File::createTempFile ("xdg-open-stand-in")),
               path ([this]
@@ -118,10 +119,11 @@ namespace
                   vars.set ("PATH", folder.getFullPathName() + ":" + (old != nullptr ? old : "/usr/bin:/bin"));
                   return vars;
               }())
+        // clang-format on
         {
         }
 
-        ~RecordingXdgOpen()   { folder.deleteRecursively(); }
+        ~RecordingXdgOpen() { folder.deleteRecursively(); }
 
         /** The arguments of every finished call so far. */
         std::vector<juce::StringArray> getCalls() const
@@ -255,13 +257,18 @@ TEST_F (AboutPageTest, ContactRowAndFormViewFollowTheirRules)
     window->addAndMakeVisible (contact);
     contact.setSize (1000, 800);
 
-    struct Row { IconTextButton* button; const char* text; int x; };
+    struct Row
+    {
+        IconTextButton* button;
+        const char* text;
+        int x;
+    };
     const std::vector<Row> rows {
-        { &contact.websiteButton,        "KVAudio Website", 3 },
-        { &contact.chatServerButton,     "KVAudio Discord", 203 },
-        { &contact.photoProfileButton,   "Instagram",       403 },
-        { &contact.messageProfileButton, "X / Twitter",     603 },
-        { &contact.videoChannelButton,   "Youtube",         803 },
+        { &contact.websiteButton, "KVAudio Website", 3 },
+        { &contact.chatServerButton, "KVAudio Discord", 203 },
+        { &contact.photoProfileButton, "Instagram", 403 },
+        { &contact.messageProfileButton, "X / Twitter", 603 },
+        { &contact.videoChannelButton, "Youtube", 803 },
     };
 
     for (auto& row : rows)
@@ -387,13 +394,17 @@ TEST_F (AboutPageTest, LinkButtonsHandTheirAddressToXdgOpenAsOneLiteralArgument)
     ASSERT_NE (page, nullptr);
     auto& contact = *page->contactPage;
 
-    struct Case { IconTextButton* button; juce::String address; };
+    struct Case
+    {
+        IconTextButton* button;
+        juce::String address;
+    };
     const std::vector<Case> cases {
-        { &contact.chatServerButton,     addresses.chatServer },
-        { &contact.websiteButton,        addresses.website },
-        { &contact.photoProfileButton,   addresses.photoProfile },
+        { &contact.chatServerButton, addresses.chatServer },
+        { &contact.websiteButton, addresses.website },
+        { &contact.photoProfileButton, addresses.photoProfile },
         { &contact.messageProfileButton, addresses.messageProfile },
-        { &contact.videoChannelButton,   addresses.videoChannel },
+        { &contact.videoChannelButton, addresses.videoChannel },
     };
 
     for (auto& c : cases)
@@ -415,12 +426,16 @@ TEST_F (AboutPageTest, DesktopOpenerPassesTheAddressAloneAndRefusesWhatIsNoAddre
 {
     RecordingXdgOpen xdgOpen;
 
-    struct Case { juce::String address; bool opens; };
+    struct Case
+    {
+        juce::String address;
+        bool opens;
+    };
     const std::vector<Case> cases {
-        { "https://example.invalid/a b/'c'/\"d\"/$(id)/`id`;&|*",  true },
-        { "http://127.0.0.1:8080/path?x=1&y=two words",            true },
-        { "",                                                      false },
-        { "--help",                                                false },
+        { "https://example.invalid/a b/'c'/\"d\"/$(id)/`id`;&|*", true },
+        { "http://127.0.0.1:8080/path?x=1&y=two words", true },
+        { "", false },
+        { "--help", false },
     };
 
     for (auto& c : cases)

@@ -77,7 +77,12 @@ TEST (AlertPopup, LayoutSharesTheRowBetweenTheButtonsBelowTheMessage)
 {
     // Below the 60-pixel title strip and its 20-pixel gap, inset by 20: the area starts at
     // (20, 100). The row is max (50, H / 10) high.
-    struct Case { int w, h, buttons; Rect editor; std::vector<Rect> row; };
+    struct Case
+    {
+        int w, h, buttons;
+        Rect editor;
+        std::vector<Rect> row;
+    };
     const Case cases[] = {
         { 600, 400, 1, { 20, 100, 560, 230 }, { { 20, 330, 558, 50 } } },
         { 600, 400, 3, { 20, 100, 560, 230 }, { { 20, 330, 184, 50 }, { 208, 330, 182, 50 }, { 394, 330, 184, 50 } } },
@@ -104,11 +109,16 @@ TEST (AlertPopup, LayoutSharesTheRowBetweenTheButtonsBelowTheMessage)
 
 TEST (AlertPopup, EachButtonActsByItsClickAction)
 {
-    struct Case { int clickAction; bool closes; bool runsCallback; };
+    struct Case
+    {
+        int clickAction;
+        bool closes;
+        bool runsCallback;
+    };
     const Case cases[] = {
-        { OptionButton::closeAlert,  true,  false },   // closes; its callback is not used
-        { OptionButton::runCallback, false, true  },   // runs the callback; the alert stays
-        { 7,                         false, false },   // any other action does nothing
+        { OptionButton::closeAlert, true, false },   // closes; its callback is not used
+        { OptionButton::runCallback, false, true },   // runs the callback; the alert stays
+        { 7, false, false },   // any other action does nothing
     };
 
     for (const auto& c : cases)

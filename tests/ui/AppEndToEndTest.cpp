@@ -23,7 +23,7 @@ namespace
         return folder != nullptr ? juce::File (folder) : juce::File::getSpecialLocation (juce::File::tempDirectory);
     }
 
-    bool isRecordingRed (juce::Colour c)     { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; }
+    bool isRecordingRed (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; }
 
     int countPixels (const juce::Image& image, juce::Rectangle<int> area, bool (*matches) (juce::Colour))
     {
@@ -100,13 +100,14 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
         const auto content = app.contentOriginInCapture();
 
         if (shot.getPixelAt (content.x + AppUnderTest::transportPanelEdge.x, content.y + AppUnderTest::transportPanelEdge.y)
-             != juce::Colour (AppUnderTest::transportPanelColour))
+            != juce::Colour (AppUnderTest::transportPanelColour))
             return std::nullopt;
 
         return countPixels (shot, AppUnderTest::recordButtonArea + content, isRecordingRed) > redPixelsOfTheRecordingIcon;
     };
 
-    ASSERT_TRUE (app.acceptDisclaimer()) << keepScreenshot ("app-end-to-end-disclaimer.png") << "\n" << app.getLog();
+    ASSERT_TRUE (app.acceptDisclaimer()) << keepScreenshot ("app-end-to-end-disclaimer.png") << "\n"
+                                         << app.getLog();
 
     // A key press lost on a loaded machine is typed again; the page's request shows it arrived.
     const auto pageRequested = [&app] { return app.http.getRequestedPaths().contains ("/tone.html"); };
@@ -122,7 +123,8 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
     // The window names the page's web process as the target; the daemon moves its stream onto
     // its own sink, where the page plays on.
     ASSERT_TRUE (AppUnderTest::waitUntil ([&] { return app.isCapturedAndPlaying (app.findChild ("WebKitWebProces")); }, 120000))
-        << "the page's tone is captured: " << keepScreenshot ("app-end-to-end-capture.png") << "\n" << app.getLog()
+        << "the page's tone is captured: " << keepScreenshot ("app-end-to-end-capture.png") << "\n"
+        << app.getLog()
         << app.server.pactl ({ "list", "sink-inputs" }).value_or ("");
 
     // The record button toggles, and a loaded machine may lose a click or show the red icon
@@ -143,7 +145,8 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
         AppUnderTest::waitUntil (recording, 20000);
     }
 
-    ASSERT_TRUE (recording()) << "the record icon turns red: " << keepScreenshot ("app-end-to-end-record.png") << "\n" << app.getLog();
+    ASSERT_TRUE (recording()) << "the record icon turns red: " << keepScreenshot ("app-end-to-end-record.png") << "\n"
+                              << app.getLog();
 
     // The window while recording, kept as the run's artefact and probed.
     const auto shot = app.captureWindow();
@@ -153,7 +156,8 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
 
     const auto content = app.contentOriginInCapture();
     EXPECT_EQ (shot.getPixelAt (content.x + AppUnderTest::transportPanelEdge.x, content.y + AppUnderTest::transportPanelEdge.y),
-               juce::Colour (AppUnderTest::transportPanelColour)) << screenshot.getFullPathName();
+               juce::Colour (AppUnderTest::transportPanelColour))
+        << screenshot.getFullPathName();
     EXPECT_GT (countPixels (shot, AppUnderTest::recordButtonArea + content, isRecordingRed), redPixelsOfTheRecordingIcon)
         << screenshot.getFullPathName();
 
@@ -168,7 +172,8 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
     }
 
     const auto streamsAtStop = app.server.pactl ({ "list", "sink-inputs" }).value_or ("");
-    ASSERT_TRUE (stopped()) << "the recording stops: " << keepScreenshot ("app-end-to-end-stop.png") << "\n" << app.getLog();
+    ASSERT_TRUE (stopped()) << "the recording stops: " << keepScreenshot ("app-end-to-end-stop.png") << "\n"
+                            << app.getLog();
     const auto secondsRecording = (juce::Time::getMillisecondCounter() - recordClickTime) / 1000.0;
     keepScreenshot ("app-end-to-end-stopped.png");
 
@@ -185,7 +190,8 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
     }
 
     ASSERT_FALSE (dropTarget.getDrops().empty())
-        << "the drag writes the take: " << keepScreenshot ("app-end-to-end-drag.png") << "\n" << app.getLog();
+        << "the drag writes the take: " << keepScreenshot ("app-end-to-end-drag.png") << "\n"
+        << app.getLog();
 
     const auto sample = app.getSampleFolder().getChildFile ("New Sample 1.wav");
     const auto drop = dropTarget.getDrops()[0];
@@ -205,7 +211,8 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
     const auto levels = levelsByTenths (wav.samples, wav.sampleRate);
     EXPECT_GE (frames, wav.sampleRate * 3 / 2) << "about two seconds were recorded";
     EXPECT_LE (frames, (int) (wav.sampleRate * (secondsRecording + 1.0))) << "the take ends at the stop";
-    EXPECT_NEAR (median (levels), 0.5, 0.05) << "the take's level by tenths of a second: " << describe (levels) << "\n" << streamsAtStop;
+    EXPECT_NEAR (median (levels), 0.5, 0.05) << "the take's level by tenths of a second: " << describe (levels) << "\n"
+                                             << streamsAtStop;
 
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_GT (ToneAnalysis::peak (wav.samples, 2, channel), 0.45f) << "channel " << channel;

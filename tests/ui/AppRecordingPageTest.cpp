@@ -17,8 +17,8 @@ namespace
     /** The page on the theme, over a processor that has captured nothing yet. */
     struct PageRig
     {
-        PageRig()   { page.setLookAndFeel (&lnf); }
-        ~PageRig()  { page.setLookAndFeel (nullptr); }
+        PageRig() { page.setLookAndFeel (&lnf); }
+        ~PageRig() { page.setLookAndFeel (nullptr); }
 
         ProcessorRig processor;
         ModernLNF lnf;
@@ -44,7 +44,11 @@ namespace
 
 TEST (AppRecordingPage, LayoutFollowsThePagesSize)
 {
-    struct Case { int w, h; Rect panel, caption, icon, name, visualizer; };
+    struct Case
+    {
+        int w, h;
+        Rect panel, caption, icon, name, visualizer;
+    };
     const Case cases[] = {
         { 1100, 600, { 0, 13, 1100, 68 }, { 27, 13, 1046, 29 }, { 27, 42, 29, 29 }, { 63, 42, 1010, 29 }, { 0, 203, 1100, 265 } },
         // Narrower than 80 pixels: no top margin, and the panel starts at x 0.
@@ -150,7 +154,7 @@ namespace
             visualizer.setSize (640, 200);
         }
 
-        ~PictureRig()   { visualizer.setLookAndFeel (nullptr); }
+        ~PictureRig() { visualizer.setLookAndFeel (nullptr); }
 
         /** The processor captures one block of the value; the picture after the next tick. */
         juce::Image capture (float value)
@@ -224,13 +228,17 @@ TEST (PlaybackVisualizer, EachSampleOfTheBlockIsOneTickWhoseHeightIsItsLevel)
 
     // 64 samples on 640 pixels: one tick per 10 pixels, 8 wide, centred at 10 i + 5. Half of a
     // tick's height is |sample| x 200 / 2, at least 0.0125 x 200 / 2 = 1.25 pixels.
-    struct Case { float value; int firstRow, lastRow; };
+    struct Case
+    {
+        float value;
+        int firstRow, lastRow;
+    };
     const Case cases[] = {
-        { 0.0f,           99, 100 },   // silence: a tick 2.5 pixels high on the middle line
-        { 0.5f,           50, 149 },
-        { -0.5f,          50, 149 },   // the level, whatever the sign
-        { 1.0f,            0, 199 },   // full scale reaches both edges
-        { 4.0f,            0, 199 },
+        { 0.0f, 99, 100 },   // silence: a tick 2.5 pixels high on the middle line
+        { 0.5f, 50, 149 },
+        { -0.5f, 50, 149 },   // the level, whatever the sign
+        { 1.0f, 0, 199 },   // full scale reaches both edges
+        { 4.0f, 0, 199 },
         { std::nanf (""), 99, 100 },   // not a number counts as silence
     };
 

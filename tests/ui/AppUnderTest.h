@@ -20,7 +20,7 @@ public:
     // The window's content at its first start on a 1920 x 1080 display, and places in it.
     static constexpr int contentWidth = 1485, contentHeight = 885;
     static inline const juce::Point<int> acceptButton { 742, 806 }, searchField { 700, 27 }, transportPanelEdge { 73, 790 },
-                                      recordButton { 98, 790 }, stopButton { 152, 790 }, waveformMiddle { 794, 790 };
+        recordButton { 98, 790 }, stopButton { 152, 790 }, waveformMiddle { 794, 790 };
     static inline const juce::Rectangle<int> recordButtonArea { 77, 769, 42, 42 };
     static constexpr juce::uint32 transportPanelColour = 0xff1e1e1e;
 
@@ -58,7 +58,7 @@ public:
         return true;
     }
 
-    juce::Point<int> at (juce::Point<int> contentPosition) const    { return origin + contentPosition; }
+    juce::Point<int> at (juce::Point<int> contentPosition) const { return origin + contentPosition; }
 
     juce::Colour pixelAt (juce::Point<int> contentPosition) const
     {
@@ -67,8 +67,8 @@ public:
     }
 
     /** The window as the server shows it, and where its content starts in that picture. */
-    juce::Image captureWindow() const                       { return display.capture (window->bounds); }
-    juce::Point<int> contentOriginInCapture() const         { return origin - window->bounds.getPosition(); }
+    juce::Image captureWindow() const { return display.capture (window->bounds); }
+    juce::Point<int> contentOriginInCapture() const { return origin - window->bounds.getPosition(); }
 
     /** Accepts the first-start disclaimer once its button shows; true once the window is free.
         A loaded machine may drop a click made while the window is still settling, so the click
@@ -149,9 +149,9 @@ public:
         return app->waitForExit (30000).has_value();
     }
 
-    juce::File getLogFile() const       { return home.getFolder().getChildFile ("app.log"); }
-    juce::String getLog() const         { return getLogFile().loadFileAsString(); }
-    juce::File getSampleFolder() const  { return home.getFolder().getChildFile ("Documents/KVAudio/Samples"); }
+    juce::File getLogFile() const { return home.getFolder().getChildFile ("app.log"); }
+    juce::String getLog() const { return getLogFile().loadFileAsString(); }
+    juce::File getSampleFolder() const { return home.getFolder().getChildFile ("Documents/KVAudio/Samples"); }
 
     static bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     {

@@ -106,10 +106,10 @@ namespace
             {
                 const auto listed = SoundClientList (server.getAddress()).getProcessIds();
                 return listed.has_value()
-                       && std::all_of (pids.begin(), pids.end(), [&] (int pid)
-                          {
-                              return std::find (listed->begin(), listed->end(), pid) != listed->end();
-                          });
+                    && std::all_of (pids.begin(), pids.end(), [&] (int pid)
+                {
+                    return std::find (listed->begin(), listed->end(), pid) != listed->end();
+                });
             }, 10000);
         }
 
@@ -153,9 +153,9 @@ namespace
 
     struct CapturedLog : public juce::Logger
     {
-        CapturedLog()               { juce::Logger::setCurrentLogger (this); }
-        ~CapturedLog() override     { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String& message) override     { lines.add (message); }
+        CapturedLog() { juce::Logger::setCurrentLogger (this); }
+        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { lines.add (message); }
 
         juce::StringArray lines;
     };
@@ -334,4 +334,3 @@ TEST_F (AppsPopupTest, PickingAnApplicationCapturesItsSound)
     popup.appBox.setSelectedId (AppsPopup::browserItemId, juce::sendNotificationSync);
     EXPECT_EQ (processor.targetPID, 0) << "the browser's process again";
 }
-

@@ -48,14 +48,19 @@ TEST_F (DisclaimerTest, ShowsSixRunsUnderItsTitleWithoutACloseButton)
     EXPECT_EQ (popup->getAcceptButton().getButtonText(), "Accept");
     EXPECT_TRUE (popup->getAcceptButton().isVisible());
 
-    struct Run { int font, colour; float size; const char* starts; };
+    struct Run
+    {
+        int font, colour;
+        float size;
+        const char* starts;
+    };
     const Run expected[] = {
         { 1, 1, 0.036f, "Just going over a couple things before you get started :\n\n" },
-        { 0, 0, 0.03f,  "Quorvantel is a complete implementation" },
-        { 0, 0, 0.03f,  "KVAudio and your DAW manufacturer" },
-        { 0, 0, 0.03f,  "The web browser audio is constantly being captured" },
+        { 0, 0, 0.03f, "Quorvantel is a complete implementation" },
+        { 0, 0, 0.03f, "KVAudio and your DAW manufacturer" },
+        { 0, 0, 0.03f, "The web browser audio is constantly being captured" },
         { 1, 1, 0.036f, "And now just some legal disclaimers : \n\n" },
-        { 0, 0, 0.03f,  "Quorvantel is a tool designed" },
+        { 0, 0, 0.03f, "Quorvantel is a tool designed" },
     };
 
     const auto& runs = popup->getDisclaimerText().getRuns();
@@ -95,11 +100,15 @@ TEST_F (DisclaimerTest, TakesTheMiddleHalfOfTheWindowAndAButtonStripBelowTheText
 
     // Below the 60-pixel title strip and its 20-pixel gap, 10 pixels in: the button strip is
     // max (50, h / 15) of the area's height h.
-    struct Case { int h; Rect text, button; };
+    struct Case
+    {
+        int h;
+        Rect text, button;
+    };
     const Case cases[] = {
-        { 700,  { 10, 90, 480, 550 },  { 10, 640, 480, 50 } },     // h = 600
+        { 700, { 10, 90, 480, 550 }, { 10, 640, 480, 50 } },     // h = 600
         { 1300, { 10, 90, 480, 1120 }, { 10, 1210, 480, 80 } },    // h = 1200
-        { 120,  { 10, 90, 480, 0 },    { 10, 90, 480, 20 } },      // h = 20: all of it
+        { 120, { 10, 90, 480, 0 }, { 10, 90, 480, 20 } },      // h = 20: all of it
     };
 
     for (const auto& c : cases)

@@ -45,9 +45,10 @@ GLib.MainLoop().run()
             const auto config = folder.getChildFile ("bus.conf");
             config.replaceWithText ("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                    "<busconfig><type>session</type><listen>" + address + "</listen><auth>EXTERNAL</auth>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                                    "<busconfig><type>session</type><listen>"
+                                    + address + "</listen><auth>EXTERNAL</auth>"
+                                                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
 
             daemon = std::make_unique<SpawnedProcess> (juce::StringArray { "dbus-daemon", "--config-file=" + config.getFullPathName(),
                                                                            "--nofork", "--nopidfile" });

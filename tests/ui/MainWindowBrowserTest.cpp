@@ -34,7 +34,7 @@ namespace
 
     struct LoadCounter : choc::ui::WebView::WebViewListener
     {
-        void sourceChanged (std::wstring) override   { ++loads; }
+        void sourceChanged (std::wstring) override { ++loads; }
         int loads = 0;
     };
 
@@ -56,7 +56,7 @@ namespace
                 editor->webViewer.removeListener (&loadCounter);
         }
 
-        juce::String url (const char* path) const   { return http.getUrl (path); }
+        juce::String url (const char* path) const { return http.getUrl (path); }
 
         /** Opens the window on the page and waits until the page has loaded and the view knows
             its web process. */
@@ -72,7 +72,7 @@ namespace
             return pumpMessagesUntil ([this] { return loadCounter.loads > 0 && viewPid() != 0; }, pageTimeoutMs);
         }
 
-        int viewPid() const   { return editor->webViewer.getPID(); }
+        int viewPid() const { return editor->webViewer.getPID(); }
 
         /** Loads the page and waits until the window has heard of it. */
         bool navigate (const juce::String& page)
@@ -243,7 +243,11 @@ TEST_F (MainWindowOnDisplay, APageChangeRetargetsTheBrowserOnlyWhileItIsTheTarge
 // it was, and asks for its capture; the page on screen stays. A window gone by then does nothing.
 TEST_F (MainWindowOnDisplay, TheLinkResetsTheTargetToTheBrowserASecondAfterItComes)
 {
-    struct Case { const char* name; bool applicationWasTarget, windowClosesAtOnce; };
+    struct Case
+    {
+        const char* name;
+        bool applicationWasTarget, windowClosesAtOnce;
+    };
 
     for (const auto& c : { Case { "browser was the target", false, false },
                            Case { "application was the target", true, false },
@@ -345,7 +349,12 @@ TEST_F (MainWindowOnDisplay, ADeviceChangeNamesTheBrowsersCurrentProcessOrTheApp
 // seconds; a page without that player reads as 0.
 TEST_F (MainWindowOnDisplay, AWatchPagesVideoTimeIsReadOnceASecond)
 {
-    struct Case { const char* name; const char* body; int expected; };
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        int expected;
+    };
 
     const auto* player = "<video class=\"html5-main-video\" src=\"/tone.wav\"></video><script>"
                          "const v = document.querySelector('video');"
@@ -383,11 +392,11 @@ namespace
         auto state = std::make_shared<VideoState>();
         viewer.evaluateJavascript ("(() => { const v = document.querySelector('video'); return [v.paused, v.currentTime]; })()",
                                    [state] (const std::string& error, const juce::var& result)
-                                   {
-                                       state->answered = error.empty() && result.size() == 2;
-                                       state->paused = (bool) result[0];
-                                       state->time = (double) result[1];
-                                   });
+        {
+            state->answered = error.empty() && result.size() == 2;
+            state->paused = (bool) result[0];
+            state->time = (double) result[1];
+        });
         pumpMessagesUntil ([&] { return state->answered; }, pageTimeoutMs);
         return *state;
     }
@@ -398,10 +407,10 @@ namespace
         VideoState video;
 
         if (pumpMessagesUntil ([&]
-            {
-                video = readVideo (viewer);
-                return video.answered && ! video.paused && std::abs (video.time - time) > 0.5;
-            }, pageTimeoutMs))
+        {
+            video = readVideo (viewer);
+            return video.answered && ! video.paused && std::abs (video.time - time) > 0.5;
+        }, pageTimeoutMs))
             return ::testing::AssertionSuccess();
 
         return ::testing::AssertionFailure() << "video answered " << video.answered << ", paused " << video.paused

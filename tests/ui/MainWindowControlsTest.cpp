@@ -42,6 +42,7 @@ namespace
 
     std::map<juce::String, Rect> layoutOf (NewProjectAudioProcessorEditor& w)
     {
+        // clang-format off
         return { { "sideBar", w.favoritesBar.getBounds() },   { "resync", w.resyncButton.getBounds() },
                  { "audioThrough", w.audioThroughToggle.getBounds() }, { "recordAfterSound", w.recordAfterSoundToggle.getBounds() },
                  { "panel", w.transportPanel },               { "record", w.recordButton.getBounds() },
@@ -54,6 +55,7 @@ namespace
                  { "search", w.searchBox.getBounds() },       { "divider", w.divider.getBounds() },
                  { "browser", w.webViewer.getBounds() },      { "appPage", w.appRecordingPage.getBounds() },
                  { "overlay", w.pageOverlay.getBounds() } };
+        // clang-format on
     }
 
     struct LayoutCase
@@ -65,7 +67,8 @@ namespace
         std::map<juce::String, Rect> expected;
     };
 
-    class MainWindowLayout : public ::testing::TestWithParam<LayoutCase> {};
+    class MainWindowLayout : public ::testing::TestWithParam<LayoutCase>
+    {};
 }
 
 TEST_P (MainWindowLayout, PlacesEveryChild)
@@ -95,6 +98,7 @@ TEST_P (MainWindowLayout, PlacesEveryChild)
     EXPECT_EQ ((int) settings.getProperty (SettingsManager::settingsSection, "height"), c.expectedHeight);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Cases, MainWindowLayout, ::testing::Values (
     LayoutCase { "Default", 1485, 885, false, 1485, 885,
                  { { "sideBar", { 0, 0, 60, 885 } },
@@ -117,10 +121,16 @@ INSTANTIATE_TEST_SUITE_P (Cases, MainWindowLayout, ::testing::Values (
     LayoutCase { "SnapsToMinimum", 150, 100, false, 200, 150,
                  { { "forward", { 104, 1, 8, 43 } }, { "search", { 112, 1, 0, 43 } }, { "overlay", { 0, 0, 200, 150 } } } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+// clang-format on
 
 TEST (MainWindowStart, SizeFollowsTheStoredSizeWithinTheDisplay)
 {
-    struct Case { Rect display; int storedWidth, storedHeight; juce::Point<int> expected; };
+    struct Case
+    {
+        Rect display;
+        int storedWidth, storedHeight;
+        juce::Point<int> expected;
+    };
 
     for (const auto& c : { Case { { 1920, 1080 }, 1485, 885, { 1485, 885 } },       // 1632 x 918 do not limit
                            Case { { 1440, 900 }, 3000, 885, { 1224, 765 } },        // 85 % of the display
@@ -196,8 +206,14 @@ TEST (MainWindowTransport, ControlsFollowTheProcessor)
     window.rig.connectCapture();
     auto& editor = window.open();
 
-    struct Step { const char* event; std::function<void()> action; Enabled expected; };
+    struct Step
+    {
+        const char* event;
+        std::function<void()> action;
+        Enabled expected;
+    };
 
+    // clang-format off
     const std::vector<Step> steps {
         { "window built", [] {}, { true, false, false, false, false, false } },
         { "take started", [&] { editor.recordButton.onClick(); }, { true, false, false, false, false, false } },
@@ -212,6 +228,7 @@ TEST (MainWindowTransport, ControlsFollowTheProcessor)
         { "second take stopped", [&] { editor.recordButton.onClick(); }, { true, true, true, true, true, true } },
         { "recording cleared", [&] { editor.clearButton.onClick(); window.rig.pump (400); }, { true, false, false, false, false, false } },
     };
+    // clang-format on
 
     for (const auto& step : steps)
     {
@@ -271,14 +288,21 @@ namespace
             rig.pump();
         }
 
-        juce::int64 length() const    { return rig.processor->getRecordedLength(); }
-        juce::int64 position() const  { return rig.processor->getPreviewPosition(); }
+        juce::int64 length() const { return rig.processor->getRecordedLength(); }
+        juce::int64 position() const { return rig.processor->getPreviewPosition(); }
     };
 }
 
 TEST (MainWindowTransport, SeekingFollowsTheSliderUnlessAPlayingPreviewIsNotDragged)
 {
-    struct Case { const char* name; int blocks; bool playing, dragging; double value; bool seeks; };
+    struct Case
+    {
+        const char* name;
+        int blocks;
+        bool playing, dragging;
+        double value;
+        bool seeks;
+    };
 
     for (const auto& c : { Case { "stopped", 94, false, false, 5.0, true },
                            Case { "stopped near the end", 94, false, false, 9.99, true },
@@ -332,7 +356,13 @@ TEST (MainWindowTransport, PositionDisplayShowsThePreviewAndAPausedPreviewStaysP
 
 TEST (MainWindowTransport, RangeSliderSetsTheTrimRange)
 {
-    struct Case { const char* name; double low, high; juce::int64 previewBefore; bool previewMovesToStart; };
+    struct Case
+    {
+        const char* name;
+        double low, high;
+        juce::int64 previewBefore;
+        bool previewMovesToStart;
+    };
 
     for (const auto& c : { Case { "both thumbs", 2.5, 7.5, 0, true },
                            Case { "lower thumb past the preview", 6.0, 10.0, 1000, true },

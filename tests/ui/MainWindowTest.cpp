@@ -76,7 +76,7 @@ namespace
             ASSERT_TRUE (juce::File (std::getenv ("QV_APP_PATH")).existsAsFile());
         }
 
-        void TearDown() override  { home.getFile().deleteRecursively(); }
+        void TearDown() override { home.getFile().deleteRecursively(); }
     };
 
     juce::Image expectedTitle (int width)

@@ -5,7 +5,6 @@
 
 #include <PlayButton.h>
 
-
 #include <cstdlib>
 #include <unistd.h>
 
@@ -43,9 +42,9 @@ namespace
     /** Counts the player's loads. */
     struct LoadCounter : public AudioFilePlaybackDevice::Listener
     {
-        explicit LoadCounter (AudioFilePlaybackDevice& p) : player (p)  { player.listeners.add (this); }
-        ~LoadCounter() override                                          { player.listeners.remove (this); }
-        void fileSourceChanged (const juce::File&) override              { ++loads; }
+        explicit LoadCounter (AudioFilePlaybackDevice& p) : player (p) { player.listeners.add (this); }
+        ~LoadCounter() override { player.listeners.remove (this); }
+        void fileSourceChanged (const juce::File&) override { ++loads; }
 
         AudioFilePlaybackDevice& player;
         std::atomic<int> loads { 0 };

@@ -22,7 +22,7 @@ namespace
             chart.setData (library.samples->getAllCataloguedSamples());
         }
 
-        int columnWidth (int columnId)  { return chart.getTable().getHeader().getColumnWidth (columnId); }
+        int columnWidth (int columnId) { return chart.getTable().getHeader().getColumnWidth (columnId); }
 
         SampleChart chart;
     };

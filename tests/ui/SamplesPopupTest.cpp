@@ -9,7 +9,7 @@ namespace
     struct MainWindowStandIn : public juce::Component,
                                public EditorPageBase
     {
-        MainWindowStandIn() : EditorPageBase (this)  { setSize (1000, 800); }
+        MainWindowStandIn() : EditorPageBase (this) { setSize (1000, 800); }
     };
 
     juce::StringArray headerTitles (SampleChart& chart)

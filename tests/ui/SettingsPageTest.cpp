@@ -18,14 +18,14 @@ namespace
         bookmarks (which reach the network) and has saved nothing yet when a test begins. */
     struct PastFirstRun
     {
-        PastFirstRun()     { SettingsManager firstRun ({}, {}); }
+        PastFirstRun() { SettingsManager firstRun ({}, {}); }
     };
 
     /** The main window's part in it: the stage the page opens on. */
     struct Window : public juce::Component,
                     public EditorPageBase
     {
-        Window() : EditorPageBase (this)    { setSize (1000, 600); }
+        Window() : EditorPageBase (this) { setSize (1000, 600); }
     };
 
     struct SettingsPageTest : public ::testing::Test
@@ -58,10 +58,10 @@ namespace
         {
             window.createPopupPage<SettingsPage> (SettingsPage::popupName, SettingsPage::getPopupBounds,
                                                   [this] (juce::FileChooser&, int, std::function<void (const juce::File&)> onResult)
-                                                  {
-                                                      ++dialogs;
-                                                      onResult (dialogAnswer);
-                                                  });
+            {
+                ++dialogs;
+                onResult (dialogAnswer);
+            });
             return *dynamic_cast<SettingsPage*> (window.getCurrentPopupPage());
         }
 
@@ -76,10 +76,10 @@ namespace
 
     struct AlertCounter : public AlertDispatcher::Listener
     {
-        AlertCounter()              { alerts->addListener (this); }
-        ~AlertCounter()             { alerts->removeListener (this); }
+        AlertCounter() { alerts->addListener (this); }
+        ~AlertCounter() { alerts->removeListener (this); }
 
-        void alertDispatched (const AlertDialouge& alert) override    { titles.add (alert.title); }
+        void alertDispatched (const AlertDialouge& alert) override { titles.add (alert.title); }
 
         juce::SharedResourcePointer<AlertDispatcher> alerts;
         juce::StringArray titles;
@@ -91,7 +91,12 @@ TEST_F (SettingsPageTest, RowsShowTheStoredStates)
     const auto folder = home.getFolder().getChildFile ("Takes");
     ASSERT_TRUE (folder.createDirectory());
 
-    struct Case { bool stopPlayback, warning; juce::File folder; juce::File shown; };
+    struct Case
+    {
+        bool stopPlayback, warning;
+        juce::File folder;
+        juce::File shown;
+    };
 
     for (const auto& c : { Case { false, true, folder, folder },
                            Case { true, false, folder.getChildFile ("gone"), juce::File() } })
@@ -125,7 +130,7 @@ TEST_F (SettingsPageTest, TogglesAndTheFolderRowWriteTheTreeAtOnce)
     struct Heard : public juce::ValueTree::Listener
     {
         explicit Heard (juce::StringArray& k) : keys (k) {}
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& key) override    { keys.add (key.toString()); }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& key) override { keys.add (key.toString()); }
         juce::StringArray& keys;
     } listener (heard);
     settings->dataTree.addListener (&listener);

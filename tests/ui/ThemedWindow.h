@@ -24,7 +24,7 @@ struct ThemedWindow : public ThemedWindowParts::Theme,
         setSize (width, height);
     }
 
-    ~ThemedWindow() override   { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    ~ThemedWindow() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
     /** Opens a popup of class T through the stack; the newest popup. */
     template <typename T, typename... Args>

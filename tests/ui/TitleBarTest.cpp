@@ -103,7 +103,11 @@ TEST (TitleBar, ButtonsAndTheirStates)
 {
     CustomTitleBarLNF lnf;
 
-    struct Kind { int type; const char* name; };
+    struct Kind
+    {
+        int type;
+        const char* name;
+    };
     for (const auto& kind : { Kind { juce::DocumentWindow::minimiseButton, "minimise" },
                               Kind { juce::DocumentWindow::closeButton, "close" },
                               Kind { juce::DocumentWindow::maximiseButton, "maximise" } })

@@ -32,12 +32,12 @@ namespace
         {
             auto aws = std::make_shared<AWSManager> ("http://127.0.0.1:" + juce::String (cloud.getPort()));
             auto check = std::make_unique<UpdateCheck> (settings,
-                                                         [aws, asked = requestsStarted]
-                                                         {
-                                                             ++*asked;
-                                                             return aws->getLatestVersion();
-                                                         },
-                                                         [this] { return now; });
+                                                        [aws, asked = requestsStarted]
+            {
+                ++*asked;
+                return aws->getLatestVersion();
+            },
+                                                        [this] { return now; });
             check->onUpdateDue = [this] { ++updatesShown; };
             return check;
         }
@@ -99,7 +99,11 @@ TEST_F (UpdateCheckTest, FirstCheckAfterFiveSecondsThenAtMostHourly)
 
 TEST_F (UpdateCheckTest, OnlyAnotherVersionShowsTheNotice)
 {
-    struct Case { const char* body; bool shows; };
+    struct Case
+    {
+        const char* body;
+        bool shows;
+    };
 
     for (const auto& c : { Case { R"({"version": "1.2.0"})", false },
                            Case { R"({"version": "1.3.0"})", true },

@@ -41,7 +41,7 @@ namespace
             host.removeFromDesktop();
         }
 
-        juce::Point<int> viewCentre() const     { return rig.view.getScreenBounds().getCentre(); }
+        juce::Point<int> viewCentre() const { return rig.view.getScreenBounds().getCentre(); }
 
         juce::Array<juce::File> wavFiles() const
         {

@@ -8,9 +8,9 @@
 
 namespace
 {
-    bool isAccent (juce::Colour c)      { return c.getRed() > 200 && c.getGreen() < 40 && c.getBlue() < 40; }
-    bool isGreyedOut (juce::Colour c)   { return c.getBlue() > 200 && c.getRed() < 40 && c.getGreen() < 40; }
-    bool isWhitish (juce::Colour c)     { return c.getRed() > 0x90 && c.getRed() == c.getGreen() && c.getGreen() == c.getBlue(); }
+    bool isAccent (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 40 && c.getBlue() < 40; }
+    bool isGreyedOut (juce::Colour c) { return c.getBlue() > 200 && c.getRed() < 40 && c.getGreen() < 40; }
+    bool isWhitish (juce::Colour c) { return c.getRed() > 0x90 && c.getRed() == c.getGreen() && c.getGreen() == c.getBlue(); }
 
     bool anyColumn (const juce::Image& image, int y, int fromX, int toX, const std::function<bool (juce::Colour)>& test)
     {
@@ -38,8 +38,7 @@ namespace
     juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position)
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, now, position, now, 0, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, position, now, 0, false };
     }
 }
 
@@ -88,9 +87,12 @@ TEST (WaveFormVisualizer, DrawsEveryFrameOfARecordingShorterThanTheWidth)
 
 TEST (WaveFormVisualizer, MapsHalfScaleToTheEdgesAndClipsBeyond)
 {
-    struct Case { float value; int row; };
-    const Case cases[] = { { 0.25f, 25 }, { -0.25f, 74 }, { 0.7f, 0 }, { -0.7f, 99 }, { 0.0f, 50 },
-                           { std::numeric_limits<float>::quiet_NaN(), 50 } };
+    struct Case
+    {
+        float value;
+        int row;
+    };
+    const Case cases[] = { { 0.25f, 25 }, { -0.25f, 74 }, { 0.7f, 0 }, { -0.7f, 99 }, { 0.0f, 50 }, { std::numeric_limits<float>::quiet_NaN(), 50 } };
 
     for (const auto& c : cases)
     {

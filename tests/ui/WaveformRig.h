@@ -70,5 +70,5 @@ struct WaveformRig : private AlertDispatcher::Listener
     juce::StringArray alerts;
 
 private:
-    void alertDispatched (const AlertDialouge& alert) override    { alerts.add (alert.message); }
+    void alertDispatched (const AlertDialouge& alert) override { alerts.add (alert.message); }
 };
