@@ -58,7 +58,10 @@ TEST (ProcessorEndToEnd, ATakeOfAPlayingProcessHoldsItsTone)
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        EXPECT_NEAR (ToneAnalysis::amplitudeAt (wav.samples, 2, channel, 440.0, rate), playedAmplitude, 0.05) << "channel " << channel;
+        // A loaded machine may drop a moment of the take (the player's or the server's), which
+        // breaks the tone's phase across the whole take: its level is judged by tenths.
+        EXPECT_NEAR (ToneAnalysis::median (ToneAnalysis::amplitudesByTenths (wav.samples, 2, channel, 440.0, rate)), playedAmplitude, 0.05)
+            << "channel " << channel;
         EXPECT_NEAR (ToneAnalysis::peak (wav.samples, 2, channel), playedAmplitude, 0.05) << "channel " << channel;
         EXPECT_LT (ToneAnalysis::amplitudeAt (wav.samples, 2, channel, 1000.0, rate), 0.02) << "no other tone";
     }

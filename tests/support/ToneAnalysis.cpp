@@ -1,6 +1,8 @@
 #include "ToneAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace ToneAnalysis
 {
@@ -37,5 +39,30 @@ namespace ToneAnalysis
             largest = std::max (largest, std::abs (interleaved[i]));
 
         return largest;
+    }
+
+    std::vector<double> amplitudesByTenths (const std::vector<float>& interleaved, int numChannels, int channel,
+                                            double frequency, double sampleRate)
+    {
+        std::vector<double> levels;
+        const auto step = (size_t) (sampleRate / 10.0) * (size_t) numChannels;
+
+        for (size_t start = 0; start + step <= interleaved.size(); start += step)
+        {
+            const std::vector<float> part (interleaved.begin() + (std::ptrdiff_t) start,
+                                           interleaved.begin() + (std::ptrdiff_t) (start + step));
+            levels.push_back (amplitudeAt (part, numChannels, channel, frequency, sampleRate));
+        }
+
+        return levels;
+    }
+
+    double median (std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+
+        std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) (values.size() / 2), values.end());
+        return values[values.size() / 2];
     }
 }

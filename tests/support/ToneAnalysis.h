@@ -13,6 +13,14 @@ namespace ToneAnalysis
     double amplitudeAt (const std::vector<float>& interleaved, int numChannels, int channel,
                         double frequency, double sampleRate);
 
+    /** The amplitude in each tenth of a second. A loaded machine may drop a moment of a take,
+        which breaks the tone's phase across the whole take but leaves most tenths whole. */
+    std::vector<double> amplitudesByTenths (const std::vector<float>& interleaved, int numChannels, int channel,
+                                            double frequency, double sampleRate);
+
+    /** The median of the values (0 for none). */
+    double median (std::vector<double> values);
+
     /** Largest absolute sample of one channel. */
     float peak (const std::vector<float>& interleaved, int numChannels, int channel);
 }

@@ -37,21 +37,6 @@ namespace
         return count;
     }
 
-    /** The tone's level in each tenth of a second of interleaved stereo. */
-    std::vector<double> levelsByTenths (const std::vector<float>& samples, int sampleRate)
-    {
-        std::vector<double> levels;
-        const auto step = (size_t) sampleRate / 10 * 2;
-
-        for (size_t start = 0; start + step <= samples.size(); start += step)
-        {
-            const std::vector<float> part (samples.begin() + (std::ptrdiff_t) start, samples.begin() + (std::ptrdiff_t) (start + step));
-            levels.push_back (ToneAnalysis::amplitudeAt (part, 2, 0, 440.0, sampleRate));
-        }
-
-        return levels;
-    }
-
     juce::String describe (const std::vector<double>& levels)
     {
         juce::String text;
@@ -60,15 +45,6 @@ namespace
             text << juce::String (level, 2) << " ";
 
         return text;
-    }
-
-    double median (std::vector<double> values)
-    {
-        if (values.empty())
-            return 0.0;
-
-        std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) (values.size() / 2), values.end());
-        return values[values.size() / 2];
     }
 
     // The recording icon is a filled red shape; a handful of red pixels could be anything.
@@ -208,11 +184,11 @@ TEST (AppEndToEnd, RecordsThePagesToneAndDragsItOutAsANewSample)
     // The take lasts from the record click to the stop, however late the icons showed them;
     // a loaded machine may drop a few moments of it, so the tone's level is the take's median.
     const auto frames = (int) wav.samples.size() / 2;
-    const auto levels = levelsByTenths (wav.samples, wav.sampleRate);
+    const auto levels = ToneAnalysis::amplitudesByTenths (wav.samples, 2, 0, 440.0, wav.sampleRate);
     EXPECT_GE (frames, wav.sampleRate * 3 / 2) << "about two seconds were recorded";
     EXPECT_LE (frames, (int) (wav.sampleRate * (secondsRecording + 1.0))) << "the take ends at the stop";
-    EXPECT_NEAR (median (levels), 0.5, 0.05) << "the take's level by tenths of a second: " << describe (levels) << "\n"
-                                             << streamsAtStop;
+    EXPECT_NEAR (ToneAnalysis::median (levels), 0.5, 0.05) << "the take's level by tenths of a second: " << describe (levels) << "\n"
+                                                           << streamsAtStop;
 
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_GT (ToneAnalysis::peak (wav.samples, 2, channel), 0.45f) << "channel " << channel;
