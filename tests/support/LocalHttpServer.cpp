@@ -118,9 +118,9 @@ std::optional<juce::Range<size_t>> LocalHttpServer::requestedRange (const juce::
         if (! line.startsWithIgnoreCase ("Range:"))
             continue;
 
-        const auto spec = line.fromFirstOccurrenceOf ("bytes=", false, true).trim();
-        const auto first = (size_t) spec.upToFirstOccurrenceOf ("-", false, false).getLargeIntValue();
-        const auto lastText = spec.fromFirstOccurrenceOf ("-", false, false);
+        const auto bytes = line.fromFirstOccurrenceOf ("bytes=", false, true).trim();
+        const auto first = (size_t) bytes.upToFirstOccurrenceOf ("-", false, false).getLargeIntValue();
+        const auto lastText = bytes.fromFirstOccurrenceOf ("-", false, false);
         const auto end = lastText.isEmpty() ? size : juce::jmin (size, (size_t) lastText.getLargeIntValue() + 1);
         return juce::Range<size_t> (juce::jmin (first, end), end);
     }
