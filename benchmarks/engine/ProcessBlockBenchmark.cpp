@@ -1,5 +1,6 @@
 #include "NewProjectAudioProcessor.h"
 #include "SharedCaptureWriter.h"
+#include "SharedMemoryReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,12 +115,14 @@ namespace
     };
 }
 
-// processBlock for a 512-frame stereo block while capturing and recording, next to a plain copy
-// of the same block in the same run. "ratio" is processBlock time / copy time (means; the
-// median ratio beside it). "advancingRatio" compares processBlock with a second baseline, a plain
-// copy of the block into a destination that advances like the recording and is as large: what
-// writing a growing recording costs in memory traffic by itself. "mallocs" and "mutexLocks"
-// count what processBlock allocated and locked over the run (the run fails unless both are 0).
+// processBlock for a 512-frame stereo block while capturing and recording, next to plain copies
+// in the same run. "ratio" is processBlock time / the time of a plain copy of the same captured
+// block out of the ring (through a reader with a mapping of its own, as the processor's is) into
+// a block buffer (means; the median ratio beside it). Two more baselines: "outputCopyRatio", a
+// copy of the output block, which the caches hold; "advancingRatio", a copy of the block into a
+// destination that advances like the recording and is as large: what writing a growing recording
+// costs in memory traffic by itself. "mallocs" and "mutexLocks" count what processBlock allocated
+// and locked over the run (the run fails unless both are 0).
 static void ProcessBlockWhileRecording (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -142,8 +145,13 @@ static void ProcessBlockWhileRecording (benchmark::State& state)
     std::vector<float> advancing (2 * advancingFrames);
     size_t advancingPosition = 0;
 
+    // The captured blocks again, for the plain copy; it runs after processBlock has read them,
+    // so it finds them in the cache (what it may not share is the processor's page mapping).
+    SharedMemoryReader capturedReader (bufferName);
+    capturedReader.setLastReadPositionNearCurrentAudio (0, 0);
+
     const auto numBlocks = (size_t) state.max_iterations;
-    BlockTimes processTimes (numBlocks), copyTimes (numBlocks), advancingTimes (numBlocks);
+    BlockTimes processTimes (numBlocks), capturedCopyTimes (numBlocks), outputCopyTimes (numBlocks), advancingTimes (numBlocks);
     int blocks = 0;
 
     for (auto _ : state)
@@ -156,11 +164,30 @@ static void ProcessBlockWhileRecording (benchmark::State& state)
         insideProcessBlock = false;
         processTimes.stop();
 
-        copyTimes.start();
+        const CaptureReadPointers captured[] { capturedReader.getCaptureBufferReadPointers (0, blockSize),
+                                               capturedReader.getCaptureBufferReadPointers (1, blockSize) };
+        capturedCopyTimes.start();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            int offset = 0;
+
+            for (const auto& piece : captured[ch])
+            {
+                if (piece.data != nullptr)
+                    juce::FloatVectorOperations::copy (copy.getWritePointer (ch, offset), piece.data, piece.length);
+
+                offset += piece.length;
+            }
+        }
+        benchmark::DoNotOptimize (copy.getReadPointer (0));
+        capturedCopyTimes.stop();
+        capturedReader.updateLastReadPosition (blockSize, blockSize);
+
+        outputCopyTimes.start();
         for (int ch = 0; ch < 2; ++ch)
             copy.copyFrom (ch, 0, output, ch, 0, blockSize);
         benchmark::DoNotOptimize (copy.getReadPointer (0));
-        copyTimes.stop();
+        outputCopyTimes.stop();
 
         advancingTimes.start();
         for (size_t ch = 0; ch < 2; ++ch)
@@ -184,11 +211,13 @@ static void ProcessBlockWhileRecording (benchmark::State& state)
     }
 
     state.counters["processBlockNs"] = processTimes.meanNs();
-    state.counters["copyNs"] = copyTimes.meanNs();
+    state.counters["capturedCopyNs"] = capturedCopyTimes.meanNs();
+    state.counters["outputCopyNs"] = outputCopyTimes.meanNs();
     state.counters["advancingCopyNs"] = advancingTimes.meanNs();
-    state.counters["ratio"] = processTimes.meanNs() / copyTimes.meanNs();
+    state.counters["ratio"] = processTimes.meanNs() / capturedCopyTimes.meanNs();
+    state.counters["medianRatio"] = processTimes.medianNs() / capturedCopyTimes.medianNs();
+    state.counters["outputCopyRatio"] = processTimes.meanNs() / outputCopyTimes.meanNs();
     state.counters["advancingRatio"] = processTimes.meanNs() / advancingTimes.meanNs();
-    state.counters["medianRatio"] = processTimes.medianNs() / copyTimes.medianNs();
     state.counters["mallocs"] = (double) allocations.load();
     state.counters["mutexLocks"] = (double) mutexLocks.load();
 

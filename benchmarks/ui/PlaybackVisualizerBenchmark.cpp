@@ -23,8 +23,13 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
+// GCC's optimiser sees operator new's pointer reach free() and warns, not knowing that the two
+// replacements belong together.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+#pragma GCC diagnostic pop
 
 // One frame of the app recording page's level picture: the tick that copies the processor's
 // 512-sample block, then the paint of 512 lines into an 1100 x 300 picture. The counter

@@ -3,8 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -264,6 +266,66 @@ bool XvfbDisplay::requestClose (const Window& window) const
     const auto sent = XSendEvent (d, window.id, False, NoEventMask, &event) != 0;
     XSync (d, False);
     return sent;
+}
+
+bool XvfbDisplay::showAsMonitor (int refreshRateHz) const
+{
+    if (connection == nullptr || refreshRateHz <= 0)
+        return false;
+
+    auto* d = asDisplay (connection);
+    const auto root = DefaultRootWindow (d);
+    auto* resources = XRRGetScreenResources (d, root);
+
+    if (resources == nullptr)
+        return false;
+
+    auto done = false;
+
+    if (resources->noutput > 0)
+    {
+        auto* output = XRRGetOutputInfo (d, resources, resources->outputs[0]);
+        auto* crtc = output != nullptr && output->crtc != 0 ? XRRGetCrtcInfo (d, resources, output->crtc) : nullptr;
+
+        if (crtc != nullptr)
+        {
+            // Blanking as a monitor's timing has it; the pixel clock gives the wanted rate.
+            auto modeName = std::to_string (width) + "x" + std::to_string (height) + "_" + std::to_string (refreshRateHz);
+            XRRModeInfo mode {};
+            mode.width = (unsigned int) width;
+            mode.height = (unsigned int) height;
+            mode.hSyncStart = mode.width + 88;
+            mode.hSyncEnd = mode.hSyncStart + 44;
+            mode.hTotal = mode.width + 280;
+            mode.vSyncStart = mode.height + 4;
+            mode.vSyncEnd = mode.vSyncStart + 5;
+            mode.vTotal = mode.height + 45;
+            mode.dotClock = (unsigned long) mode.hTotal * mode.vTotal * (unsigned long) refreshRateHz;
+            mode.name = modeName.data();
+            mode.nameLength = (unsigned int) modeName.size();
+
+            if (const auto id = XRRCreateMode (d, root, &mode); id != 0)
+            {
+                XRRAddOutputMode (d, resources->outputs[0], id);
+                done = XRRSetCrtcConfig (d, resources, output->crtc, CurrentTime, crtc->x, crtc->y, id, crtc->rotation,
+                                         crtc->outputs, crtc->noutput)
+                    == Success;
+            }
+
+            XRRFreeCrtcInfo (crtc);
+        }
+
+        if (output != nullptr)
+            XRRFreeOutputInfo (output);
+    }
+
+    XRRFreeScreenResources (resources);
+
+    const long workArea[] { 0, 0, width, height };
+    XChangeProperty (d, root, XInternAtom (d, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (workArea), 4);
+    XSync (d, False);
+    return done;
 }
 
 bool XvfbDisplay::savePng (const juce::Image& image, const juce::File& file)

@@ -61,6 +61,12 @@ public:
     /** Asks the window to close (WM_DELETE_WINDOW), as a window manager's close button does. */
     bool requestClose (const Window&) const;
 
+    /** Makes the screen look like a desktop's monitor to the programs on it: a video mode with a
+        refresh rate (a bare server's mode has none) and the work area that a window manager
+        publishes. JUCE then finds the display through RandR and paces a window's repaints at
+        that rate instead of its 100 Hz fallback. */
+    bool showAsMonitor (int refreshRateHz = 60) const;
+
     static bool savePng (const juce::Image&, const juce::File&);
 
 private:

@@ -34,6 +34,9 @@ public:
         environment.set ("HOME", home.getFolder().getFullPathName());
         environment.set ("DISPLAY", display.getName());
 
+        // A desktop's monitor, not a bare server: the window paces its repaints as it would there.
+        display.showAsMonitor();
+
         // GTK would start an accessibility bus for the window first: more work at start-up.
         environment.set ("NO_AT_BRIDGE", "1");
 
