@@ -205,9 +205,7 @@ void NewProjectAudioProcessor::captureAndRecord (juce::AudioBuffer<float>& outpu
 
 void NewProjectAudioProcessor::playPreview (juce::AudioBuffer<float>& output, int numFrames)
 {
-    const auto state = previewState.load();
-
-    if ((state != PlaybackState::idle && state != PlaybackState::playing) || ! previewStarted.load())
+    if (! previewPlays())
         return;
 
     previewSource.getNextAudioBlock (juce::AudioSourceChannelInfo (&output, 0, numFrames));
@@ -231,10 +229,15 @@ void NewProjectAudioProcessor::collectLostFrames()
     }
 }
 
-bool NewProjectAudioProcessor::previewIsRunning() const
+bool NewProjectAudioProcessor::previewPlays() const noexcept
 {
     const auto state = previewState.load();
     return (state == PlaybackState::idle || state == PlaybackState::playing) && previewStarted.load();
+}
+
+bool NewProjectAudioProcessor::isTakeOrPreviewRunning() const
+{
+    return isRecording.load() || previewPlays();
 }
 
 bool NewProjectAudioProcessor::deliverAudioThreadEvents()
@@ -242,7 +245,7 @@ bool NewProjectAudioProcessor::deliverAudioThreadEvents()
     // Only a take or a running preview raise flags. Before the poll stops, a block still under
     // way with the old state is waited for (the host holds the callback lock around it), so
     // whatever it raised is taken below and nothing is raised after.
-    const auto active = isRecording.load() || previewIsRunning();
+    const auto active = isTakeOrPreviewRunning();
 
     if (! active)
     {

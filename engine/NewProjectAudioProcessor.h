@@ -27,10 +27,12 @@
 
     Threads: everything but processBlock runs on the message thread. The audio thread never
     allocates, locks or posts messages; it raises atomic flags that a 20 ms poll on the message
-    thread turns into listener calls (the poll runs only while a take or the preview runs), and the same poll keeps room prepared ahead of a running
-    take (5 s, and 30 s for the rest of a take once the message thread fell so far behind that
-    blocks found no room; how much audio that lost is told in an alert when the take stops). A new capture reader is handed over under the processor's callback lock (which the
-    host holds around processBlock) and the old one is destroyed outside it.
+    thread turns into listener calls (the poll runs only while a take or the preview runs), and
+    the same poll keeps room prepared ahead of a running take (5 s, and 30 s for the rest of a
+    take once the message thread fell so far behind that blocks found no room; how much audio
+    that lost is told in an alert when the take stops). A new capture reader is handed over under
+    the processor's callback lock (which the host holds around processBlock) and the old one is
+    destroyed outside it.
 */
 class NewProjectAudioProcessor : public juce::AudioProcessor,
                                  public IInterProcessManager::Listener,
@@ -110,6 +112,10 @@ public:
     /** Frames recorded so far. */
     juce::int64 getRecordedLength() const noexcept { return recordBuffer.getNumFrames(); }
 
+    /** True while a take runs or the preview plays: what moves the recording's length or the
+        preview's position between the processor's notices. */
+    bool isTakeOrPreviewRunning() const;
+
     /** The preview's next frame, and seeking it. */
     juce::int64 getPreviewPosition() const { return previewSource.getNextReadPosition(); }
     void setPreviewPosition (juce::int64 frame) { previewSource.setNextReadPosition (frame); }
@@ -176,8 +182,8 @@ private:
     void startCapturingPlayback();
     void captureAndRecord (juce::AudioBuffer<float>& output, int numFrames);
     void playPreview (juce::AudioBuffer<float>& output, int numFrames);
+    bool previewPlays() const noexcept;
     bool deliverAudioThreadEvents();
-    bool previewIsRunning() const;
     void prepareRecordingRoom();
     void collectLostFrames();
 

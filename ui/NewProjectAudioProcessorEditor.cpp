@@ -431,7 +431,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
 bool NewProjectAudioProcessorEditor::followPreviewPosition()
 {
     showPreviewPosition();
-    return audioProcessor.isRecording.load() || audioProcessor.previewState.load() == PlaybackState::playing;
+    return audioProcessor.isTakeOrPreviewRunning();
 }
 
 void NewProjectAudioProcessorEditor::showPreviewPosition()

@@ -37,7 +37,7 @@ void WaveFormVisualizer::timerCallback()
     followProcessor();
 
     // Only a take or a playing preview move anything between the processor's notices.
-    if (! processor.isRecording.load() && processor.previewState.load() != NewProjectAudioProcessor::PlaybackState::playing)
+    if (! processor.isTakeOrPreviewRunning())
         stopTimer();
 }
 
