@@ -13,6 +13,7 @@ namespace
     const juce::String notLaunchedMessage ("Quorvantels background recorder was not able to be opened. This may mean the file "
                                            "is missing. If this problem persists, try reinstalling Quorvantel.");
     const juce::String saveFailedMessage ("Quorvantel could not save the recording to ");
+    const juce::String takeRunningMessage ("A take is still running: stop it, then save the recording again.");
 
     juce::String framesLostMessage (juce::int64 frames, double sampleRate)
     {
@@ -215,9 +216,14 @@ void NewProjectAudioProcessor::playPreview (juce::AudioBuffer<float>& output, in
 }
 
 //==============================================================================
+juce::int64 NewProjectAudioProcessor::roomAheadFrames() const noexcept
+{
+    return (juce::int64) (recordingSampleRate * roomAheadSeconds);
+}
+
 void NewProjectAudioProcessor::prepareRecordingRoom()
 {
-    recordBuffer.prepareRoom ((juce::int64) (recordingSampleRate * roomAheadSeconds));
+    recordBuffer.prepareRoom (roomAheadFrames());
 }
 
 void NewProjectAudioProcessor::collectLostFrames()
@@ -340,11 +346,13 @@ void NewProjectAudioProcessor::clearRecordingBuffer()
     recordingStarted = false;
     clearNoticePending = true;
     audioThreadEvents.wake();
-    recordBuffer.clear();
 
-    // A take that goes on must find room in the next block, not only after the next poll.
-    if (isRecording.load())
-        prepareRecordingRoom();
+    // A take that goes on finds room in every block, the ones during the clear included.
+    recordBuffer.clear (isRecording.load() ? roomAheadFrames() : 0);
+
+    // What the take lost before the clear went with the audio the user threw away.
+    recordBuffer.takeDroppedFrames();
+    framesLostInTake = 0;
 
     // The range is taken over the emptied recording, so nothing describes frames that are gone.
     setTrimRange (0.0f, 1.0f);
@@ -353,11 +361,11 @@ void NewProjectAudioProcessor::clearRecordingBuffer()
 //==============================================================================
 bool NewProjectAudioProcessor::writeToWavFile (const juce::File& file)
 {
-    if (isRecording.load())
-        return false;
-
+    // A take that runs has not ended yet: nothing of it is written. The save dialog returns
+    // asynchronously, so a take may have started while it was open.
     const auto range = loopRange;
-    const auto result = RecordingWavWriter::write (recordBuffer, range.startSample, range.endSample, recordingSampleRate, file);
+    const auto result = isRecording.load() ? juce::Result::fail (takeRunningMessage)
+                                           : RecordingWavWriter::write (recordBuffer, range.startSample, range.endSample, recordingSampleRate, file);
 
     if (result.failed())
     {

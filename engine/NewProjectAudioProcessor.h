@@ -126,8 +126,8 @@ public:
     void copyLastCapturedBlock (juce::AudioBuffer<float>& destination) const;
 
     /** Writes the trimmed recording to the file and catalogues it. Writes nothing while a take
-        runs. On failure an "Error" alert is posted, an existing file stays as it was and nothing
-        is catalogued. */
+        runs, which is a failure too. On failure an "Error" alert says why, an existing file
+        stays as it was and nothing is catalogued. */
     bool writeToWavFile (const juce::File& file);
 
     //==============================================================================
@@ -184,6 +184,7 @@ private:
     void playPreview (juce::AudioBuffer<float>& output, int numFrames);
     bool previewPlays() const noexcept;
     bool deliverAudioThreadEvents();
+    juce::int64 roomAheadFrames() const noexcept;
     void prepareRecordingRoom();
     void collectLostFrames();
 

@@ -83,21 +83,35 @@ void RecordingBuffer::prepareRoom (juce::int64 framesAhead)
     }
 }
 
-void RecordingBuffer::clear()
+void RecordingBuffer::clear (juce::int64 framesAhead)
 {
-    // The table empties before the generation moves on: an append that sees the new generation
-    // finds no room, and one that still runs under the old generation is dropped.
-    numChunks.store (0);
+    // The new recording's chunks are made while the old ones still serve the take.
+    std::vector<std::unique_ptr<Chunk>> fresh;
 
-    for (size_t i = 0; i < ownedChunks.size(); ++i)
-        table[i].store (nullptr);
+    for (juce::int64 room = 0; room < framesAhead && (int) fresh.size() < maxChunks; room += framesPerChunk)
+        fresh.push_back (std::make_unique<Chunk> (numChannels.load()));
 
+    const auto oldCount = (int) ownedChunks.size();
+    const auto newCount = (int) fresh.size();
+
+    // Whatever generation an append reads, the table holds room for it while the generation
+    // moves on: an append of the old generation may write into a fresh chunk, which the new
+    // recording overwrites before its length covers those frames. Without new room the table
+    // empties first, and an append that sees the new generation finds no room.
+    for (int i = 0; i < newCount; ++i)
+        table[(size_t) i].store (fresh[(size_t) i].get(), std::memory_order_release);
+
+    numChunks.store (newCount > 0 ? juce::jmax (oldCount, newCount) : 0);
     generation.fetch_add (1);
+    numChunks.store (newCount);
+
+    for (int i = newCount; i < oldCount; ++i)
+        table[(size_t) i].store (nullptr);
 
     for (auto& chunk : ownedChunks)
         retiredChunks.push_back (std::move (chunk));
 
-    ownedChunks.clear();
+    ownedChunks = std::move (fresh);
     freeRetiredChunks();
 }
 
@@ -126,11 +140,21 @@ void RecordingBuffer::freeRetiredChunks()
         retiredChunks.clear();
 }
 
+juce::int64 RecordingBuffer::lengthOf (juce::uint64 word, juce::uint64 currentGeneration) noexcept
+{
+    // Compared in the width the word stores: the counter itself runs on past it.
+    return (word >> lengthBits) == (currentGeneration & generationMask) ? (juce::int64) (word & lengthMask) : 0;
+}
+
+juce::uint64 RecordingBuffer::makeLengthWord (juce::int64 length, juce::uint64 currentGeneration) noexcept
+{
+    return (currentGeneration << lengthBits) | ((juce::uint64) length & lengthMask);
+}
+
 juce::int64 RecordingBuffer::getNumFrames() const noexcept
 {
     const auto current = generation.load (std::memory_order_acquire);
-    const auto word = lengthAndGeneration.load (std::memory_order_acquire);
-    return (word >> lengthBits) == current ? (juce::int64) (word & lengthMask) : 0;
+    return lengthOf (lengthAndGeneration.load (std::memory_order_acquire), current);
 }
 
 juce::int64 RecordingBuffer::getCapacity() const noexcept
@@ -161,10 +185,10 @@ bool RecordingBuffer::beginAppend (int numFrames) noexcept
     if (numFrames <= 0)
         return false;
 
-    // The generation first: a clear empties the table before it moves the generation on.
+    // The generation first: a clear moves it on only once the table holds the new recording's
+    // room, or nothing.
     const auto current = generation.load (std::memory_order_acquire);
-    const auto word = lengthAndGeneration.load (std::memory_order_relaxed);
-    const auto start = (word >> lengthBits) == current ? (juce::int64) (word & lengthMask) : 0;
+    const auto start = lengthOf (lengthAndGeneration.load (std::memory_order_relaxed), current);
 
     // Raised before the table is looked at, so a clear keeps the chunks this block may pick up.
     appending.store (true, std::memory_order_relaxed);
@@ -218,13 +242,13 @@ float RecordingBuffer::writePiece (int channel, int blockOffset, const float* so
 
 bool RecordingBuffer::endAppend() noexcept
 {
-    const auto newLength = (juce::uint64) (appendStart + appendFrames);
-    lengthAndGeneration.store ((appendGeneration << lengthBits) | newLength, std::memory_order_release);
+    const auto newLength = appendStart + appendFrames;
+    lengthAndGeneration.store (makeLengthWord (newLength, appendGeneration), std::memory_order_release);
 
     // The room a block of the same size fills two blocks from now is fetched into the cache, so
     // its stores do not wait for memory last touched when its chunk was made (the block after
     // this one was fetched by the previous append).
-    forEachPiece ((juce::int64) newLength + appendFrames, appendFrames, [] (const Chunk* chunk, int offset, int, int length)
+    forEachPiece (newLength + appendFrames, appendFrames, [] (const Chunk* chunk, int offset, int, int length)
     {
         if (chunk == nullptr)
             return;

@@ -18,9 +18,10 @@
     Clearing takes the chunks out of the table at once, but frees them only when no append or
     read is in progress, because the audio thread may have picked a chunk up just before. An
     append marks itself with a plain flag and no locked instruction: the clear pays for the fence
-    both sides need (AsymmetricFence). Every
-    clear starts a new generation; a length published for an older generation reads as 0, so an
-    append that raced a clear is dropped instead of landing in the new recording.
+    both sides need (AsymmetricFence). Every clear starts a new generation; a length published
+    for an older generation reads as 0, so an append that raced a clear is dropped instead of
+    landing in the new recording. A clear during a take makes the new recording's room before
+    the old storage leaves the table, so no block of the take finds the table empty.
 */
 class RecordingBuffer
 {
@@ -38,8 +39,10 @@ public:
         (up to the capacity limit), and frees chunks retired by earlier clears once it is safe. */
     void prepareRoom (juce::int64 framesAhead);
 
-    /** Discards the recording and retires its storage. */
-    void clear();
+    /** Discards the recording and retires its storage. With framesAhead, room for that many
+        frames is in place before the old storage goes: an append running meanwhile always finds
+        room, in the old recording or in the new one. */
+    void clear (juce::int64 framesAhead = 0);
 
     /** Changes the channel count of the storage; a change discards the recording. */
     void setNumChannels (int newNumChannels);
@@ -87,8 +90,15 @@ private:
     struct Chunk;
     class ScopedAccess;
 
-    static constexpr int lengthBits = 48;
+    // The length word holds the length in the bits the largest recording needs and the
+    // generation, modulo what fits (2^31 clears), above them.
+    static constexpr int lengthBits = 33;
     static constexpr juce::uint64 lengthMask = (juce::uint64 (1) << lengthBits) - 1;
+    static constexpr juce::uint64 generationMask = ~juce::uint64 (0) >> lengthBits;
+    static_assert ((juce::uint64) maxChunks * (juce::uint64) framesPerChunk <= lengthMask);
+
+    static juce::int64 lengthOf (juce::uint64 word, juce::uint64 generation) noexcept;
+    static juce::uint64 makeLengthWord (juce::int64 length, juce::uint64 generation) noexcept;
 
     template <typename PieceFunction>
     void forEachPiece (juce::int64 start, int numFrames, PieceFunction&&) const noexcept;

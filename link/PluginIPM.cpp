@@ -44,7 +44,7 @@ juce::File PluginIPM::getDefaultDaemonApp()
 bool PluginIPM::connectToSocket()
 {
     server = std::make_unique<QuorvantelConnectionServer> (*this);
-    return server->beginWaitingForSocket (port, "127.0.0.1");
+    return server->startListening (port);
 }
 
 void PluginIPM::adopt (std::unique_ptr<DaemonConnection> connection, const MessageData& firstMessage)

@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace
 {
     // Enough for the daemon to get through while a few strangers wait for their time-out.
@@ -24,8 +29,51 @@ QuorvantelConnectionServer::~QuorvantelConnectionServer()
     unverified.clear();
 }
 
+bool QuorvantelConnectionServer::startListening (int portNumber)
+{
+    if (! beginWaitingForSocket (portNumber, "127.0.0.1"))
+        return false;
+
+    // On the message thread, which starts this program's processes: none starts in between.
+    closeLinkSocketsOnExec();
+    return true;
+}
+
+void QuorvantelConnectionServer::closeLinkSocketsOnExec() const
+{
+    const std::unique_ptr<DIR, int (*) (DIR*)> descriptors (opendir ("/proc/self/fd"), closedir);
+
+    if (descriptors == nullptr)
+        return;
+
+    const auto port = getBoundPort();
+
+    while (const auto* entry = readdir (descriptors.get()))
+    {
+        const juce::String name (entry->d_name);
+
+        if (name.isEmpty() || ! name.containsOnly ("0123456789"))
+            continue;
+
+        // Every socket bound to the link's port: the listener and the connections it accepted.
+        const auto fd = name.getIntValue();
+        const auto flags = fcntl (fd, F_GETFD);
+        sockaddr_in address {};
+        auto length = (socklen_t) sizeof (address);
+
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0
+            && getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) == 0
+            && address.sin_family == AF_INET && ntohs (address.sin_port) == port)
+            fcntl (fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 juce::InterprocessConnection* QuorvantelConnectionServer::createConnectionObject()
 {
+    // Called on the server thread straight after the accept, before the socket is used: the
+    // earliest moment JUCE lets us at it.
+    closeLinkSocketsOnExec();
+
     if (link.isConnected())
         return nullptr;
 

@@ -15,6 +15,11 @@ class PluginIPM;
     is anything else, or that sends nothing valid within verificationTimeoutMs, is closed. While
     the link is live every newcomer is refused at once, because it could only be a second daemon
     or a stranger. Accepting runs on the server thread, everything else on the message thread.
+
+    The listening socket and every accepted one are closed on exec: the processes this program
+    starts (its web views' processes among them, which keep every descriptor they inherit) must
+    not hold the link's port or a connection. JUCE makes both without the flag and keeps them to
+    itself, so they are found by their port and marked as soon as they exist.
 */
 class QuorvantelConnectionServer : public juce::InterprocessConnectionServer,
                                    private DaemonConnection::Verifier,
@@ -26,6 +31,9 @@ public:
     explicit QuorvantelConnectionServer (PluginIPM& owner);
     ~QuorvantelConnectionServer() override;
 
+    /** Listens on 127.0.0.1 at the port; false when the socket cannot be bound. */
+    bool startListening (int portNumber);
+
 protected:
     juce::InterprocessConnection* createConnectionObject() override;
 
@@ -33,6 +41,7 @@ private:
     void firstFrameArrived (DaemonConnection&, const juce::MemoryBlock&) override;
     void timerCallback() override;
     void closeRejected (bool overdueToo);
+    void closeLinkSocketsOnExec() const;
 
     PluginIPM& link;
 

@@ -204,7 +204,7 @@ void NewProjectAudioProcessorEditor::wireCallbacks()
                          [this] (int id, const DesktopAppInfo& info) { chooseCaptureTarget (id, info); });
     };
 
-    updateButton.onClick = [] { UpdateCheck::openDownloadPage(); };
+    updateButton.onClick = [this] { updateCheck.openDownloadPage(); };
 
     updateCheck.onUpdateDue = [this]
     {
@@ -484,10 +484,9 @@ void NewProjectAudioProcessorEditor::saveRecording()
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                             | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    saveChooser->launchAsync (chooserFlags, [weakThis = juce::WeakReference<NewProjectAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
+    // The processor tells the user when it cannot write: a take may have started meanwhile.
+    launchSaveDialog (*saveChooser, chooserFlags, [weakThis = juce::WeakReference<NewProjectAudioProcessorEditor> (this)] (const juce::File& file)
     {
-        const auto file = chooser.getResult();
-
         if (weakThis == nullptr || file.getFullPathName().isEmpty() || file.isRoot())
             return;
 
@@ -625,7 +624,7 @@ void NewProjectAudioProcessorEditor::chooseCaptureTarget (int id, const DesktopA
     else
     {
         if (hasNativeBrowser())
-            webViewer.navigate (KVWebViewer::getVideoSiteHomePage().toStdString());
+            webViewer.navigate (videoSiteHomePage.toStdString());
 
         audioProcessor.targetPID = id;
 

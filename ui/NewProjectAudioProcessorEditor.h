@@ -17,6 +17,7 @@
 #include <KVWebViewer.h>
 #include <ModernLNF.h>
 #include <SearchBar.h>
+#include <SingleFileSelectingComponent.h>
 
 /*  The main window's content: the bookmark side bar, the browser with its search bar and
     navigation buttons, the transport row with the waveform and its two sliders, the bottom row,
@@ -94,6 +95,12 @@ public:
 
     juce::Rectangle<int> transportPanel;
     UpdateCheck updateCheck { *settingsManager };
+
+    /** Where the browser goes when a desktop application becomes the capture target. */
+    juce::String videoSiteHomePage { KVWebViewer::getVideoSiteHomePage() };
+
+    /** Runs the save dialog (asynchronously: the window goes on meanwhile). */
+    SingleFileSelectingComponent::ChooserLauncher launchSaveDialog { SingleFileSelectingComponent::launchNativeChooser };
 
     /** Shows the preview's position on its slider, every frame while the preview plays or a take
         runs; anything else that moves it wakes it for one frame. */

@@ -21,12 +21,13 @@ namespace
 }
 
 UpdateCheck::UpdateCheck (SettingsManager& s)
-    : UpdateCheck (s, [aws = juce::SharedResourcePointer<AWSManager>()] { return aws->getLatestVersion(); }, systemClock)
+    : UpdateCheck (s, [aws = juce::SharedResourcePointer<AWSManager>()] { return aws->getLatestVersion(); }, systemClock,
+                   juce::URL (QV_DOWNLOAD_PAGE_ADDRESS))
 {
 }
 
-UpdateCheck::UpdateCheck (SettingsManager& s, VersionRequest r, WallClock c)
-    : settings (s), request (std::move (r)), clock (std::move (c))
+UpdateCheck::UpdateCheck (SettingsManager& s, VersionRequest r, WallClock c, juce::URL page)
+    : settings (s), request (std::move (r)), clock (std::move (c)), downloadPage (std::move (page))
 {
 }
 
@@ -34,6 +35,9 @@ UpdateCheck::~UpdateCheck() = default;
 
 void UpdateCheck::onceASecond()
 {
+    if (downloadPage.isEmpty())
+        return;
+
     // The counter starts at 0 and counts after the test, so the first test runs on the 5th call
     // and, the counter being reset to 0 there, every 4th call after it.
     if (! needsUpdate && secondCounter >= firstCheckSeconds - 1)
@@ -81,7 +85,7 @@ bool UpdateCheck::isNewerVersionAnswer (const juce::String& answer)
     return answer.isNotEmpty() && answer != "Server Error" && answer != Quorvantel::versionString;
 }
 
-bool UpdateCheck::openDownloadPage()
+bool UpdateCheck::openDownloadPage() const
 {
-    return DesktopOpener::openUrl (juce::URL (QV_DOWNLOAD_PAGE_ADDRESS));
+    return DesktopOpener::openUrl (downloadPage);
 }

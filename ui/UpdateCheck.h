@@ -14,7 +14,8 @@
     The main window calls onceASecond() from the once-per-second block of its 33 ms timer. The
     check condition is tested on the 5th call (about 5 s after start) and then on every 4th call
     while no update is due; once one is due nothing is asked again in this run. An empty answer
-    (no answer, or no network) and "Server Error" are no answer, not an update.
+    (no answer, or no network) and "Server Error" are no answer, not an update. Without a
+    download page nothing is ever asked: the notice would lead nowhere.
 
     Everything but the request runs on the message thread; an answer that arrives after this
     object has gone is dropped, and destruction waits for a request still running.
@@ -28,9 +29,9 @@ public:
     /** The latest version's text, asked of the cloud; runs on a worker thread. */
     using VersionRequest = std::function<juce::String()>;
 
-    /** Asks the shared AWSManager, on the system clock. */
+    /** Asks the shared AWSManager, on the system clock, for this build's download page. */
     explicit UpdateCheck (SettingsManager& settings);
-    UpdateCheck (SettingsManager& settings, VersionRequest request, WallClock clock);
+    UpdateCheck (SettingsManager& settings, VersionRequest request, WallClock clock, juce::URL downloadPage);
     ~UpdateCheck();
 
     /** One step of the schedule; may start a request and returns at once. */
@@ -47,7 +48,7 @@ public:
     bool isRequestPending() const noexcept { return requestPending; }
 
     /** Opens the download page in the desktop's default browser. */
-    static bool openDownloadPage();
+    bool openDownloadPage() const;
 
     /** Whether an answer is a version other than this program's. */
     static bool isNewerVersionAnswer (const juce::String& answer);
@@ -63,6 +64,7 @@ private:
     SettingsManager& settings;
     VersionRequest request;
     WallClock clock;
+    const juce::URL downloadPage;
     bool needsUpdate = false, requestPending = false;
     int secondCounter = 0;
     std::unique_ptr<FutureCallback> pendingVersionCheck;

@@ -45,13 +45,17 @@ void WaveFormVisualizer::followProcessor()
 {
     const auto recorded = processor.getRecordedLength();
     const auto fraction = (float) ((double) processor.getPreviewPosition() / (double) juce::jmax ((juce::int64) 1, recorded));
+    const auto recordingNow = processor.isRecording.load();
 
     // A paint redraws the whole strip: only a moved play head or a changed recording needs one.
-    if (fraction == playFraction && recorded == paintedLength)
+    // A take's end changes the picture by itself (the scale and the play head), also when no
+    // block came in since the last tick.
+    if (fraction == playFraction && recorded == paintedLength && recordingNow == paintedRecording)
         return;
 
     playFraction = fraction;
     paintedLength = recorded;
+    paintedRecording = recordingNow;
     repaint();
 }
 

@@ -38,8 +38,8 @@ public:
         take nor the preview runs. */
     void timerCallback() override;
 
-    /** Redraws if the recording or the preview's position changed since the last paint: after a
-        seek or a trim made elsewhere. */
+    /** Redraws if the recording, whether a take runs, or the preview's position changed since
+        the last paint: after a seek or a trim made elsewhere. */
     void followProcessor();
 
     /** Each of the processor's notices starts the tick again: the play head moves in step
@@ -60,6 +60,7 @@ private:
     bool isHovered = false;
     float playFraction = 0.0f;
     juce::int64 paintedLength = -1;
+    bool paintedRecording = false;
     const RecordingBuffer* recording = nullptr;
     juce::Path waveformPath, beforeTrimPath, afterTrimPath;   // members only to reuse their storage
     juce::AudioBuffer<float> oneFrame { 1, 1 };

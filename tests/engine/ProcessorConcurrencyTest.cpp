@@ -87,6 +87,48 @@ TEST (ProcessorConcurrency, ClearDuringATakeWhileTheViewReads)
     EXPECT_EQ (all.getMagnitude (0, (int) length), length > 0 ? 0.5f : 0.0f);
 }
 
+// The clear button during a take (a clear, then the take's stop) while the audio thread goes on
+// at its pace: the blocks that come during the clear find room, so no loss is reported, and the
+// take after it keeps its first block.
+TEST (ProcessorConcurrency, AClearDuringATakeLosesNothingAndTheNextTakeKeepsItsFirstBlock)
+{
+    ProcessorRig rig;
+    rig.prepare (48000.0, 256);
+    rig.connectCapture();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        rig.processor->setRecording (true);
+
+        {
+            AudioThread audio (rig);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor->getRecordedLength() > 20 * 256; }, 10000));
+            rig.processor->clearRecordingBuffer();
+            rig.processor->setRecording (false);
+            rig.pump (5);
+        }
+
+        ASSERT_TRUE (rig.alertMessages.isEmpty()) << rig.alertMessages.joinIntoString ("\n");
+        rig.pump (5);
+
+        rig.processor->setRecording (true);
+        const auto before = rig.processor->getRecordedLength();
+        rig.captureBlock (0.75f);
+        ASSERT_EQ (rig.processor->getRecordedLength(), before + 256);
+
+        juce::AudioBuffer<float> firstBlock (2, 256);
+        rig.processor->recordBuffer.read (firstBlock, 0, before, 256);
+        EXPECT_EQ (firstBlock.getSample (0, 0), 0.75f);
+        EXPECT_EQ (firstBlock.getSample (1, 255), 0.75f);
+
+        rig.processor->setRecording (false);
+        ASSERT_TRUE (rig.alertMessages.isEmpty()) << rig.alertMessages.joinIntoString ("\n");
+        rig.processor->clearRecordingBuffer();
+        rig.pump (5);
+    }
+}
+
 // New connections hand fresh readers over while the audio thread reads through the old ones.
 TEST (ProcessorConcurrency, ReaderReplacedWhileTheAudioThreadReads)
 {

@@ -122,6 +122,32 @@ TEST (RecordingBuffer, ClearAndChannelChangeDiscardEverything)
     EXPECT_EQ (out.getSample (1, 100), 0.0f) << "a mono recording has no second channel";
 }
 
+// Each clear starts a new generation of the recording; however many clears there were, the
+// recording after them keeps what is appended to it (and nothing of the one before them).
+TEST (RecordingBuffer, KeepsItsAppendsAfterAnyNumberOfClears)
+{
+    for (const auto clears : { 1, 65535, 65536, 65537, 131072 })
+    {
+        SCOPED_TRACE (clears);
+        RecordingBuffer recording (2);
+        recording.prepareRoom (1024);
+        appendFrames (recording, 1024, 512);
+
+        for (int i = 0; i < clears; ++i)
+            recording.clear();
+
+        EXPECT_EQ (recording.getNumFrames(), 0);
+        recording.prepareRoom (1024);
+        ASSERT_TRUE (recording.append (block (0, 512), 512));
+        ASSERT_TRUE (recording.append (block (512, 256), 256));
+        ASSERT_EQ (recording.getNumFrames(), 768);
+
+        juce::AudioBuffer<float> out (2, 768);
+        recording.read (out, 0, 0, 768);
+        EXPECT_EQ (out.getSample (1, 767), valueAt (767, 1));
+    }
+}
+
 // The audio thread appends while the message thread keeps room ahead and reads everything that
 // is published: every frame below the published length must already hold its value.
 TEST (RecordingBufferConcurrency, GrowthWhileReading)

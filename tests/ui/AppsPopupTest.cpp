@@ -1,15 +1,10 @@
-#include "MessagePump.h"
-#include "PulseServer.h"
+#include "DesktopApps.h"
 #include "RawLinkPeer.h"
-#include "SpawnedProcess.h"
 #include "TempHome.h"
 #include "ToneAnalysis.h"
 
-#include <AppsPopup.h>
 #include <NewProjectAudioProcessor.h>
-#include <ProcessFamily.h>
 #include <SharedMemoryReader.h>
-#include <SoundClientList.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,113 +19,6 @@ namespace
 {
     constexpr double zephyrFrequency = 440.0, amberFrequency = 1000.0;
     constexpr float toneAmplitude = 0.5f;
-
-    /** Desktop applications of the test's own: copies of the sound server's tools under their own
-        names, each with a desktop entry in a private data folder, so the names come from there. */
-    class DesktopApps
-    {
-    public:
-        explicit DesktopApps (const PulseServer& s) : server (s)
-        {
-            bin.createDirectory();
-            applications.createDirectory();
-        }
-
-        /** Installs a copy of the program (a path) and its desktop entry; returns the copy. */
-        juce::File install (const juce::File& program, const juce::String& fileName, const juce::String& displayName,
-                            const juce::String& iconName = {})
-        {
-            const auto copy = bin.getChildFile (fileName);
-            program.copyFileTo (copy);
-            copy.setExecutePermission (true);
-
-            applications.getChildFile (fileName + ".desktop")
-                .replaceWithText ("[Desktop Entry]\nType=Application\nName=" + displayName + "\nExec=" + copy.getFullPathName()
-                                  + " %U\n" + (iconName.isNotEmpty() ? "Icon=" + iconName + "\n" : juce::String()));
-
-            if (iconName.isNotEmpty())
-            {
-                juce::Image icon (juce::Image::ARGB, 48, 48, true);
-                icon.clear (icon.getBounds(), juce::Colours::orange);
-                const auto file = folder.getFile().getChildFile ("icons/hicolor/48x48/apps/" + iconName + ".png");
-                file.getParentDirectory().createDirectory();
-                juce::FileOutputStream out (file);
-                juce::PNGImageFormat().writeImageToStream (icon, out);
-            }
-
-            return copy;
-        }
-
-        /** Starts the program under a parent of its own (timeout), so that it is not a child of
-            this process, as another user's application is not; returns its pid (0 on failure). */
-        int start (const juce::StringArray& command, const juce::StringPairArray& extraEnvironment = {})
-        {
-            auto environment = server.getClientEnvironment();
-            environment.addArray (extraEnvironment);
-
-            juce::StringArray arguments { "timeout", "120" };
-            arguments.addArray (command);
-            auto& parent = *processes.add (std::make_unique<SpawnedProcess> (arguments, environment));
-
-            int pid = 0;
-            pumpMessagesUntil ([&] { return (pid = childOf (parent.getPid())) != 0; }, 5000);
-            return pid;
-        }
-
-        /** Starts the program as a child of this process, as the program's daemon is. */
-        int startAsChild (const juce::StringArray& command)
-        {
-            return processes.add (std::make_unique<SpawnedProcess> (command, server.getClientEnvironment()))->getPid();
-        }
-
-        int play (const juce::File& player, double frequency)
-        {
-            const auto tone = PulseServer::writeToneFile (folder.getFile(), frequency, toneAmplitude, 60.0);
-            return start ({ player.getFullPathName(), "-s", server.getAddress(), tone.getFullPathName() });
-        }
-
-        AppsPopup::Sources sources() const
-        {
-            AppsPopup::Sources result;
-            result.soundServer = server.getAddress();
-            result.appInfo.procRoot = juce::File ("/proc");
-            result.appInfo.applicationFolders = { applications };
-            result.appInfo.iconThemeFolders = { folder.getFile().getChildFile ("icons") };
-            return result;
-        }
-
-        /** Waits until the sound server lists every one of the pids. */
-        bool waitForClients (const std::vector<int>& pids) const
-        {
-            return pumpMessagesUntil ([&]
-            {
-                const auto listed = SoundClientList (server.getAddress()).getProcessIds();
-                return listed.has_value()
-                    && std::all_of (pids.begin(), pids.end(), [&] (int pid)
-                {
-                    return std::find (listed->begin(), listed->end(), pid) != listed->end();
-                });
-            }, 10000);
-        }
-
-        /** A child of the parent, running the executable when one is given. */
-        static int childOf (int parent, const juce::File& executable = {})
-        {
-            for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
-                if (const auto pid = entry.getFileName().getIntValue(); pid > 0 && ProcessFamily::getParentId (pid) == parent)
-                    if (executable == juce::File() || entry.getChildFile ("exe").getLinkedTarget() == executable)
-                        return pid;
-
-            return 0;
-        }
-
-    private:
-        const PulseServer& server;
-        juce::TemporaryFile folder { "" };
-        const juce::File bin { folder.getFile().getChildFile ("bin") };
-        const juce::File applications { folder.getFile().getChildFile ("applications") };
-        juce::OwnedArray<SpawnedProcess> processes;
-    };
 
     std::vector<std::pair<int, juce::String>> itemsOf (const juce::ComboBox& box)
     {
@@ -182,8 +70,8 @@ TEST_F (AppsPopupTest, ListsTheOtherSoundClientsByNameOncePerProcess)
     const auto quiet = apps.install (juce::File ("/usr/bin/pactl"), "quietclient", "Quiet Client");
     const auto childApp = apps.install (juce::File ("/usr/bin/pactl"), "childclient", "Child Client");
 
-    const auto zephyrPid = apps.play (zephyr, zephyrFrequency);
-    const auto amberPid = apps.play (amber, amberFrequency);
+    const auto zephyrPid = apps.play (zephyr, zephyrFrequency, toneAmplitude);
+    const auto amberPid = apps.play (amber, amberFrequency, toneAmplitude);
     const auto quietPid = apps.start (juce::StringArray { quiet.getFullPathName(), "-s", server.getAddress(), "subscribe" });
     const auto childPid = apps.startAsChild (juce::StringArray { childApp.getFullPathName(), "-s", server.getAddress(), "subscribe" });
     ASSERT_TRUE (apps.waitForClients (std::vector<int> { zephyrPid, amberPid, quietPid, childPid }));
@@ -218,7 +106,7 @@ TEST_F (AppsPopupTest, TheBrowserNeverSharesAnIdWithAProcess)
 {
     // A client announcing pid 1, which exists in a container, as the first process of a system.
     const auto impostor = apps.install (juce::File ("/usr/bin/pactl"), "impostor", "Impostor");
-    const auto zephyrPid = apps.play (zephyr, zephyrFrequency);
+    const auto zephyrPid = apps.play (zephyr, zephyrFrequency, toneAmplitude);
     juce::StringPairArray announcesPidOne;
     announcesPidOne.set ("PULSE_PROP", "application.process.id=1");
     apps.start (juce::StringArray { impostor.getFullPathName(), "-s", server.getAddress(), "subscribe" }, announcesPidOne);
@@ -257,8 +145,8 @@ TEST_F (AppsPopupTest, AnUnreachableServerListsOnlyTheBrowser)
 
 TEST_F (AppsPopupTest, PickingAnApplicationCapturesItsSound)
 {
-    const auto zephyrPid = apps.play (zephyr, zephyrFrequency);
-    const auto amberPid = apps.play (amber, amberFrequency);
+    const auto zephyrPid = apps.play (zephyr, zephyrFrequency, toneAmplitude);
+    const auto amberPid = apps.play (amber, amberFrequency, toneAmplitude);
     ASSERT_TRUE (apps.waitForClients (std::vector<int> { zephyrPid, amberPid }));
 
     // The processor with the real daemon on this server, prepared as an audio device does.

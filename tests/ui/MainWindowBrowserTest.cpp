@@ -3,6 +3,7 @@
 // server into which the pages play.
 
 #include "BrowserTestSupport.h"
+#include "DesktopApps.h"
 #include "ProcessorRig.h"
 
 #include <NewProjectAudioProcessorEditor.h>
@@ -12,6 +13,9 @@
 #include <TempHome.h>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <unistd.h>
 
 using namespace BrowserTestSupport;
 
@@ -34,8 +38,14 @@ namespace
 
     struct LoadCounter : choc::ui::WebView::WebViewListener
     {
-        void sourceChanged (std::wstring) override { ++loads; }
+        void sourceChanged (std::wstring url) override
+        {
+            ++loads;
+            lastAddress = juce::String (url.c_str());
+        }
+
         int loads = 0;
+        juce::String lastAddress;
     };
 
     /** A main window on the display over a processor whose daemon stand-in ends at once, so
@@ -46,7 +56,7 @@ namespace
         {
             rig.processor->settingsManager->setProperty (SettingsManager::appStateSection, "disclaimerAccepted", true);
 
-            for (const auto* path : { "/plain.html", "/other.html", "/www.youtube.com/watch" })
+            for (const auto* path : { "/plain.html", "/other.html", "/home.html", "/www.youtube.com/watch" })
                 http.serve (path, juce::String ("<html><body>") + path + "</body></html>", "text/html");
         }
 
@@ -59,17 +69,18 @@ namespace
         juce::String url (const char* path) const { return http.getUrl (path); }
 
         /** Opens the window on the page and waits until the page has loaded and the view knows
-            its web process. */
-        bool open (const juce::String& page)
+            its web process (unless told not to wait: the view then knows no process yet). */
+        bool open (const juce::String& page, bool waitForThePage = true)
         {
             rig.processor->currentUrl = page;
             editor = std::make_unique<NewProjectAudioProcessorEditor> (*rig.processor);
             editor->webViewer.addListener (&loadCounter);
+            editor->videoSiteHomePage = url ("/home.html");
             editor->setSize (900, 650);
             editor->addToDesktop (0);
             editor->setVisible (true);
 
-            return pumpMessagesUntil ([this] { return loadCounter.loads > 0 && viewPid() != 0; }, pageTimeoutMs);
+            return ! waitForThePage || pumpMessagesUntil ([this] { return loadCounter.loads > 0 && viewPid() != 0; }, pageTimeoutMs);
         }
 
         int viewPid() const { return editor->webViewer.getPID(); }
@@ -375,6 +386,173 @@ TEST_F (MainWindowOnDisplay, AWatchPagesVideoTimeIsReadOnceASecond)
         EXPECT_EQ (w.rig.processor->currentUrl, page) << c.name;
         EXPECT_TRUE (pumpMessagesUntil ([&] { return w.rig.processor->videoTimeSeconds == c.expected; }, pageTimeoutMs))
             << c.name << ": " << w.rig.processor->videoTimeSeconds;
+    }
+}
+
+// The app picker's choice is the window's: the browser's entry names the view's web process
+// (nothing while the view knows none yet), an application's entry names that process, sends the
+// browser to the video site's home page, shows the application in the browser's place once the
+// picker closes, and stays the target through later page loads. Every choice re-taps the target
+// audibly (message 12: the audio-through switch is off in this program).
+TEST_F (MainWindowOnDisplay, AChoiceInTheAppPickerBecomesTheCaptureTarget)
+{
+    enum class Pick
+    {
+        browser,
+        browserBeforeItsProcessIsKnown,
+        application
+    };
+
+    struct Case
+    {
+        const char* name;
+        Pick pick;
+    };
+
+    // The picker lists the clients of the default sound server: the test's own, with a player.
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    ScopedEnvironment soundEnvironment (server.getClientEnvironment());
+    DesktopApps apps (server);
+    const auto playerPid = apps.play (juce::File ("/usr/bin/paplay"), 440.0);
+    ASSERT_TRUE (apps.waitForClients ({ playerPid }));
+
+    for (const auto& c : { Case { "browser", Pick::browser },
+                           Case { "browser before its process is known", Pick::browserBeforeItsProcessIsKnown },
+                           Case { "application", Pick::application } })
+    {
+        SCOPED_TRACE (c.name);
+        WindowOnDisplay w;
+        auto& processor = *w.rig.processor;
+        w.rig.prepare();
+
+        // Each choice starts from the other kind of target.
+        const auto pickApplication = c.pick == Pick::application;
+        processor.captureFromBrowser = pickApplication;
+
+        if (! pickApplication)
+            processor.targetPID = applicationPid;
+
+        ASSERT_TRUE (w.connectDaemon());
+        ASSERT_TRUE (w.open (w.url ("/plain.html"), c.pick != Pick::browserBeforeItsProcessIsKnown));
+        w.receive();
+        w.received.clear();
+
+        auto& editor = *w.editor;
+        editor.appsButton.onClick();
+        auto* popup = dynamic_cast<AppsPopup*> (editor.getCurrentPopupPage());
+        ASSERT_NE (popup, nullptr);
+        ASSERT_EQ (popup->apps.count (playerPid), 1u);
+        const auto listedName = popup->apps.at (playerPid).displayName;
+        EXPECT_EQ (popup->appBox.getSelectedId(), pickApplication ? AppsPopup::browserItemId : 0);
+
+        const auto viewPid = w.viewPid();
+        ASSERT_EQ (viewPid == 0, c.pick == Pick::browserBeforeItsProcessIsKnown);
+        const auto target = pickApplication ? playerPid : viewPid;
+        popup->appBox.setSelectedId (pickApplication ? playerPid : AppsPopup::browserItemId, juce::sendNotificationSync);
+
+        EXPECT_EQ (processor.targetPID, target);
+        EXPECT_EQ (processor.captureFromBrowser, c.pick == Pick::browser) << "no browser process: the application stays";
+
+        popup->closePage();
+        EXPECT_EQ (editor.webViewer.isVisible(), processor.captureFromBrowser);
+        EXPECT_EQ (editor.appRecordingPage.isVisible(), ! processor.captureFromBrowser);
+
+        if (pickApplication)
+        {
+            EXPECT_EQ (editor.appRecordingPage.getCurrentApp().pid, playerPid);
+            EXPECT_EQ (editor.appRecordingPage.getAppNameLabel().getText(), listedName);
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return w.loadCounter.lastAddress == w.url ("/home.html"); }, pageTimeoutMs))
+                << "the browser goes to the video site's home page";
+            ASSERT_TRUE (w.navigate (w.url ("/other.html")));
+            EXPECT_EQ (processor.targetPID, playerPid) << "a page load leaves the application the target";
+            EXPECT_FALSE (processor.captureFromBrowser);
+        }
+
+        ASSERT_TRUE (w.receiveAll());
+        EXPECT_EQ (w.pidsSent (MessageID::startCaptureRequest), target != 0 ? std::vector<int> { target } : std::vector<int>());
+        EXPECT_EQ (w.pidsSent (MessageID::swapPIDUnmuted), std::vector<int> { target });
+        EXPECT_TRUE (w.pidsSent (MessageID::swapPIDMuted).empty());
+        EXPECT_TRUE (w.rig.alertMessages.isEmpty()) << w.rig.alertMessages.joinIntoString ("\n");
+
+        // The page the window opened with has loaded before the window goes.
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return w.loadCounter.loads > 0; }, pageTimeoutMs));
+    }
+}
+
+namespace
+{
+    /** The inodes of the sockets bound to the local port, as /proc/net/tcp lists them. */
+    std::set<juce::String> socketsOnPort (int port)
+    {
+        std::set<juce::String> inodes;
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/net/tcp").loadFileAsString());
+
+        for (const auto& line : lines)
+        {
+            juce::StringArray fields;
+            fields.addTokens (line, " ", {});
+            fields.removeEmptyStrings();
+
+            if (fields.size() > 9 && fields[1].fromLastOccurrenceOf (":", false, false).getHexValue32() == port && fields[9] != "0")
+                inodes.insert (fields[9]);
+        }
+
+        return inodes;
+    }
+
+    /** The inodes of the sockets a process holds. */
+    std::set<juce::String> socketsHeldBy (int pid)
+    {
+        std::set<juce::String> inodes;
+
+        for (const auto& fd : juce::File ("/proc/" + juce::String (pid) + "/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+        {
+            char target[128] {};
+
+            if (readlink (fd.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0 && juce::String (target).startsWith ("socket:["))
+                inodes.insert (juce::String (target).fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
+        }
+
+        return inodes;
+    }
+
+    /** The processes this one started that run one of WebKit's programs. */
+    std::vector<int> webKitChildren()
+    {
+        std::vector<int> pids;
+
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+            if (const auto pid = entry.getFileName().getIntValue(); pid > 0 && ProcessFamily::getParentId (pid) == (int) getpid())
+                if (entry.getChildFile ("exe").getLinkedTarget().getFileName().startsWith ("WebKit"))
+                    pids.push_back (pid);
+
+        return pids;
+    }
+}
+
+// The web view's processes start while the link listens and the daemon is connected; they hold
+// neither the listening socket nor the daemon's connection.
+TEST_F (MainWindowOnDisplay, TheWebProcessesHoldNoSocketOfTheLink)
+{
+    WindowOnDisplay w;
+    ASSERT_TRUE (w.connectDaemon());
+    ASSERT_TRUE (w.open (w.url ("/plain.html")));
+
+    const auto link = socketsOnPort (w.rig.port);
+    ASSERT_GE (link.size(), 2u) << "the listening socket and the daemon's connection";
+
+    const auto webProcesses = webKitChildren();
+    ASSERT_NE (std::find (webProcesses.begin(), webProcesses.end(), w.viewPid()), webProcesses.end());
+
+    for (const auto pid : webProcesses)
+    {
+        const auto held = socketsHeldBy (pid);
+        ASSERT_FALSE (held.empty()) << pid << ": its descriptors are readable";
+
+        for (const auto& inode : link)
+            EXPECT_EQ (held.count (inode), 0u) << "process " << pid << " holds socket " << inode;
     }
 }
 

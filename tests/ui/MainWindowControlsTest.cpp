@@ -362,12 +362,14 @@ TEST (MainWindowTransport, RangeSliderSetsTheTrimRange)
         double low, high;
         juce::int64 previewBefore;
         bool previewMovesToStart;
+        bool takeStartsAfter;   // the take resets the range, and the thumbs follow it
     };
 
-    for (const auto& c : { Case { "both thumbs", 2.5, 7.5, 0, true },
-                           Case { "lower thumb past the preview", 6.0, 10.0, 1000, true },
-                           Case { "lower thumb before the preview", 1.0, 10.0, 30000, false },
-                           Case { "upper thumb only", 0.0, 4.0, 30000, false } })
+    for (const auto& c : { Case { "both thumbs", 2.5, 7.5, 0, true, false },
+                           Case { "lower thumb past the preview", 6.0, 10.0, 1000, true, false },
+                           Case { "lower thumb before the preview", 1.0, 10.0, 30000, false, false },
+                           Case { "upper thumb only", 0.0, 4.0, 30000, false, false },
+                           Case { "a take started after the trim", 2.5, 7.5, 0, true, true } })
     {
         RecordedWindow window (94);
         auto& editor = *window.editor;
@@ -377,6 +379,22 @@ TEST (MainWindowTransport, RangeSliderSetsTheTrimRange)
 
         editor.rangeSlider.setMinAndMaxValues (c.low, c.high, juce::sendNotificationSync);
 
+        if (c.takeStartsAfter)
+        {
+            editor.recordButton.onClick();
+            window.rig.pump();
+            EXPECT_EQ (editor.rangeSlider.getMinValue(), 0.0) << c.name;
+            EXPECT_EQ (editor.rangeSlider.getMaxValue(), 10.0) << c.name;
+
+            // A nudge of the upper thumb after the take keeps the lower one at the start.
+            window.captureBlocks (4);
+            editor.stopButton.onClick();
+            editor.rangeSlider.setMaxValue (9.0, juce::sendNotificationSync);
+            EXPECT_FLOAT_EQ (processor.loopRange.startFraction, 0.0f) << c.name;
+            EXPECT_FLOAT_EQ (processor.loopRange.endFraction, 0.9f) << c.name;
+            continue;
+        }
+
         const auto length = window.length();
         const auto start = (float) (c.low / 10.0), end = (float) (c.high / 10.0);
         EXPECT_FLOAT_EQ (processor.loopRange.startFraction, start) << c.name;
@@ -385,6 +403,43 @@ TEST (MainWindowTransport, RangeSliderSetsTheTrimRange)
         EXPECT_EQ (processor.loopRange.endSample, (juce::int64) (end * (float) length)) << c.name;
         EXPECT_FALSE (processor.savedToFile.load()) << c.name;
         EXPECT_EQ (window.position(), c.previewMovesToStart ? processor.loopRange.startSample : c.previewBefore) << c.name;
+    }
+}
+
+// The save dialog is asynchronous: a take can start while it is open. A file chosen then is not
+// written, and the user is told why instead of finding nothing.
+TEST (MainWindowTransport, ASaveChosenWhileATakeRunsIsRefusedWithAnAlert)
+{
+    for (const auto takeStarts : { false, true })
+    {
+        SCOPED_TRACE (takeStarts ? "a take started meanwhile" : "no take");
+        RecordedWindow window (4);
+        auto& editor = *window.editor;
+        std::function<void (const juce::File&)> answer;
+        editor.launchSaveDialog = [&answer] (juce::FileChooser&, int, std::function<void (const juce::File&)> onResult)
+        {
+            answer = std::move (onResult);
+        };
+
+        editor.saveButton.onClick();
+        ASSERT_TRUE (answer != nullptr);
+
+        if (takeStarts)
+            editor.recordButton.onClick();
+
+        const auto chosen = window.rig.home.getFolder().getChildFile ("Chosen.wav");
+        answer (chosen);
+        window.rig.pump();
+
+        EXPECT_EQ (chosen.existsAsFile(), ! takeStarts);
+        EXPECT_EQ (window.rig.alertTitles, takeStarts ? juce::StringArray ("Error") : juce::StringArray());
+        EXPECT_EQ (editor.getNumPopupPages(), takeStarts ? 1 : 0);
+
+        if (takeStarts)
+        {
+            EXPECT_TRUE (window.rig.alertMessages[0].contains (chosen.getFullPathName()));
+            EXPECT_TRUE (window.rig.alertMessages[0].contains ("take is still running"));
+        }
     }
 }
 

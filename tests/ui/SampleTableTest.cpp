@@ -146,6 +146,7 @@ TEST (SampleTable, RenameMovesTheFileInItsFolderAndNeverOntoAnother)
         int key;
         const char* expectedName;   // the file's name afterwards
         bool alert;
+        bool rowsShiftUnderTheMenu = false;   // "Rename File" picked after the row came to show another file
     };
 
     const Case cases[] = {
@@ -154,11 +155,13 @@ TEST (SampleTable, RenameMovesTheFileInItsFolderAndNeverOntoAnother)
         { "Snare", juce::KeyPress::returnKey, "New Sample 3.wav", true },   // Snare.wav exists
         { "Kick", juce::KeyPress::escapeKey, "New Sample 3.wav", false },
         { "", juce::KeyPress::returnKey, "New Sample 3.wav", false },
+        { "Kick", juce::KeyPress::returnKey, "New Sample 3.wav", false, true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.typed) + (c.key == juce::KeyPress::escapeKey ? " + Escape" : " + Return"));
+        SCOPED_TRACE (juce::String (c.typed) + (c.key == juce::KeyPress::escapeKey ? " + Escape" : " + Return")
+                      + (c.rowsShiftUnderTheMenu ? ", rows shifted under the menu" : ""));
 
         SampleLibraryRig library;
         library.addSample ("New Sample 1.wav", 0.2, false);
@@ -175,7 +178,24 @@ TEST (SampleTable, RenameMovesTheFileInItsFolderAndNeverOntoAnother)
 
         auto* button = SampleLibraryRig::nameButton (popup.getChart(), 0);
         ASSERT_NE (button, nullptr);
-        renameThroughEditor (*button, c.typed, c.key);
+
+        if (c.rowsShiftUnderTheMenu)
+        {
+            // The menu is asynchronous: a newer recording may come in before an item is picked,
+            // and the clicked row's button then shows that one.
+            const auto menu = popup.createRowMenu (popup.getChart().getData()[0], *button);
+            library.addSample ("New Sample 4.wav");
+            SampleLibraryRig::click (popup.getSessionRecordingsButton());
+            ASSERT_EQ (SampleLibraryRig::nameButton (popup.getChart(), 0), button);
+            ASSERT_EQ (button->getButtonText(), "New Sample 4");
+
+            ASSERT_TRUE (SampleLibraryRig::pick (menu, "Rename File"));
+            EXPECT_EQ (button->renameLabel.getCurrentTextEditor(), nullptr) << "no rename of the file the row shows now";
+        }
+        else
+        {
+            renameThroughEditor (*button, c.typed, c.key);
+        }
 
         const auto renamed = library.folder.getChildFile (c.expectedName);
         EXPECT_TRUE (renamed.existsAsFile());
@@ -190,6 +210,9 @@ TEST (SampleTable, RenameMovesTheFileInItsFolderAndNeverOntoAnother)
         EXPECT_TRUE (snare.existsAsFile());
         EXPECT_EQ (snare.getSize(), snareSize);
         EXPECT_EQ (library.rig.alertTitles.size(), c.alert ? 1 : 0);
+
+        if (c.rowsShiftUnderTheMenu)
+            continue;
 
         EXPECT_TRUE (popup.getSessionRecordingsButton().getToggleState());
         EXPECT_EQ (popup.getChart().getNumRows(), 2);

@@ -28,7 +28,7 @@ namespace
 
         /** A check on this server and the test's clock; each check has a cloud client of its own,
             since the client keeps the first version it hears for the rest of its life. */
-        std::unique_ptr<UpdateCheck> makeCheck()
+        std::unique_ptr<UpdateCheck> makeCheck (const juce::URL& downloadPage = juce::URL ("https://example.com/download"))
         {
             auto aws = std::make_shared<AWSManager> ("http://127.0.0.1:" + juce::String (cloud.getPort()));
             auto check = std::make_unique<UpdateCheck> (settings,
@@ -37,7 +37,7 @@ namespace
                 ++*asked;
                 return aws->getLatestVersion();
             },
-                                                        [this] { return now; });
+                                                        [this] { return now; }, downloadPage);
             check->onUpdateDue = [this] { ++updatesShown; };
             return check;
         }
@@ -134,6 +134,20 @@ TEST_F (UpdateCheckTest, OnlyAnotherVersionShowsTheNotice)
 
     EXPECT_TRUE (UpdateCheck::isNewerVersionAnswer ("1.3.0"));
     EXPECT_FALSE (UpdateCheck::isNewerVersionAnswer (Quorvantel::versionString));
+}
+
+// A build with a cloud address but no download page would show a notice that leads nowhere:
+// it asks nothing and shows nothing.
+TEST_F (UpdateCheckTest, WithoutADownloadPageNothingIsAsked)
+{
+    answerWith (R"({"version": "1.3.0"})");
+    auto check = makeCheck (juce::URL());
+
+    EXPECT_FALSE (runSeconds (*check, 12));
+    EXPECT_FALSE (check->isUpdateDue());
+    EXPECT_EQ (requestsStarted->load(), 0);
+    EXPECT_EQ (cloud.getNumRequests(), 0);
+    EXPECT_EQ ((juce::int64) settings.getProperty (SettingsManager::appStateSection, lastCheckKey), 0);
 }
 
 TEST_F (UpdateCheckTest, ASlowAnswerNeverHoldsTheTimer)

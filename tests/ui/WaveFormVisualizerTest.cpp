@@ -200,3 +200,27 @@ TEST (WaveFormVisualizer, ATakeInProgressGrowsFromTheLeftAcrossThePreparedRoomWi
     EXPECT_FALSE (anyColumn (image, 25, edge + 3, 800, isAccent));
     EXPECT_FALSE (anyWhiteColumn (image));
 }
+
+// A take that stops between two ticks, with no block since the last one: the stop alone changes
+// the picture (the take across the whole width, and the play head). The view is drawn from its
+// last painted picture, as a window shows it, so a view that did not repaint shows the take
+// still squeezed to the left.
+TEST (WaveFormVisualizer, ATakeStoppedBetweenTicksIsRedrawnAcrossTheWholeWidth)
+{
+    WaveformRig rig;
+    juce::Component window;
+    window.setBounds (rig.view.getBounds());
+    window.addAndMakeVisible (rig.view);
+    rig.view.setBufferedToImage (true);
+
+    rig.record (48000, [] (juce::int64) { return 0.25f; }, false);
+    rig.view.timerCallback();
+    ASSERT_FALSE (anyColumn (probe::snapshot (window), 25, 400, 800, isAccent)) << "the take grows from the left";
+
+    rig.processor.setRecording (false);
+    rig.view.timerCallback();
+    const auto image = probe::snapshot (window);
+
+    EXPECT_TRUE (allColumns (image, 25, 4, 790, isAccent));
+    EXPECT_TRUE (anyColumn (image, 10, 0, 2, isWhitish)) << "the play head at the start";
+}
