@@ -57,11 +57,7 @@ void CustomStandaloneFilterApp::systemRequestedQuit()
 
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        juce::Timer::callAfterDelay (100, []
-        {
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        });
+        quitRetry.callAfter (quitRetryDelayMs, [this] { systemRequestedQuit(); });
     }
     else
     {

@@ -2,6 +2,8 @@
 
 #include "CustomStandaloneFilterWindow.h"
 
+#include <DelayedCall.h>
+
 #include <QuorvantelVersion.h>
 
 /** The application object: opens the shell settings, builds and shows the main window, and
@@ -30,6 +32,10 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<CustomStandaloneFilterWindow> mainWindow;
     const juce::String name { "Quorvantel" };
+
+    // A quit that found modal components open asks again once they have had time to go.
+    static constexpr int quitRetryDelayMs = 100;
+    DelayedCall quitRetry;
 
     JUCE_DECLARE_NON_COPYABLE (CustomStandaloneFilterApp)
 };

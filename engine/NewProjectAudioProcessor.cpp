@@ -409,11 +409,7 @@ void NewProjectAudioProcessor::startUpAudioCapture()
 
 void NewProjectAudioProcessor::startCapturingPlayback()
 {
-    juce::Timer::callAfterDelay (captureStartDelayMilliseconds, [weakThis = juce::WeakReference<NewProjectAudioProcessor> (this)]
-    {
-        if (weakThis != nullptr)
-            weakThis->captureEnabled = true;
-    });
+    captureStart.callAfter (captureStartDelayMilliseconds, [this] { captureEnabled = true; });
 }
 
 void NewProjectAudioProcessor::IPMConnectionMade()

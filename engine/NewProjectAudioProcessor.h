@@ -2,6 +2,7 @@
 
 #include "AudioFilePlaybackDevice.h"
 #include "CapturedAudioReader.h"
+#include "DelayedCall.h"
 #include "PeriodicCallback.h"
 #include "PluginIPM.h"
 #include "ProcessLauncher.h"
@@ -203,7 +204,7 @@ private:
     juce::int64 framesLostInTake = 0;
 
     PeriodicCallback audioThreadEvents;
+    DelayedCall captureStart;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (NewProjectAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)
 };

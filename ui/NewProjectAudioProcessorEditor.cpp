@@ -656,11 +656,7 @@ void NewProjectAudioProcessorEditor::pollVideoTime()
 
 void NewProjectAudioProcessorEditor::IPMConnectionMade()
 {
-    juce::Timer::callAfterDelay (linkSettleDelayMs, [weakThis = juce::WeakReference<NewProjectAudioProcessorEditor> (this)]
-    {
-        if (weakThis != nullptr)
-            weakThis->refreshBrowserTarget();
-    });
+    linkSettle.callAfter (linkSettleDelayMs, [this] { refreshBrowserTarget(); });
 }
 
 void NewProjectAudioProcessorEditor::IPMConnectionLost()

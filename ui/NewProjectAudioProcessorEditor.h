@@ -139,6 +139,7 @@ private:
     bool hasNativeBrowser() const noexcept { return webViewer.getNativeView() != nullptr; }
 
     std::unique_ptr<juce::FileChooser> saveChooser;
+    DelayedCall linkSettle;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (NewProjectAudioProcessorEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessorEditor)

@@ -1,4 +1,5 @@
 #include <CustomStandaloneFilterApp.h>
+#include <RawLinkPeer.h>
 #include <SpawnedProcess.h>
 #include <XvfbDisplay.h>
 
@@ -11,20 +12,29 @@ namespace
     constexpr int resizeBorderGrowth = 6;
     constexpr int titleWidth = 250;      // left of the title-bar buttons of the narrowest window
 
-    /** The program as a user starts it: its own display, its own HOME, no sound server. */
+    /** The program as a user starts it, on its own display and HOME, with no sound server. Its
+        daemon, link port and buffer are the test's own: by default a daemon that is not there,
+        so the program neither listens nor starts one, whatever is installed on the machine. */
     struct MainWindow : public ::testing::Test
     {
-        std::unique_ptr<SpawnedProcess> start()
+        std::unique_ptr<SpawnedProcess> start (const juce::File& daemon = {}, int port = RawLinkPeer::findFreePort())
         {
             const juce::String path (std::getenv ("QV_APP_PATH"));
+            const auto soundServer = "unix:" + home.getFile().getChildFile ("no-server").getFullPathName();
             juce::StringPairArray environment;
             environment.set ("HOME", home.getFile().getFullPathName());
             environment.set ("DISPLAY", display.getName());
-            environment.set ("PULSE_SERVER", "unix:" + home.getFile().getChildFile ("no-server").getFullPathName());
+            environment.set ("PULSE_SERVER", soundServer);
 
-            return std::make_unique<SpawnedProcess> (juce::StringArray { path }, environment,
-                                                     home.getFile().getChildFile ("app.log"));
+            const auto daemonPath = daemon != juce::File() ? daemon : home.getFile().getChildFile ("no-daemon");
+            return std::make_unique<SpawnedProcess> (juce::StringArray { path, "--daemon", daemonPath.getFullPathName(),
+                                                                         "--port", juce::String (port),
+                                                                         "--buffer", "qvMainWindow" + juce::String (port),
+                                                                         "--sound-server", soundServer },
+                                                     environment, home.getFile().getChildFile ("app.log"));
         }
+
+        juce::String log() const { return home.getFile().getChildFile ("app.log").loadFileAsString(); }
 
         juce::File settingsFile() const
         {
@@ -230,4 +240,23 @@ TEST_F (MainWindow, ASavedPositionOffTheScreenIsMovedBackOntoIt)
     EXPECT_LE (window->bounds.getRight(), 1600 + resizeBorderGrowth);
     EXPECT_EQ (window->bounds.getY(), 0);
     EXPECT_EQ (close (*app, *window), std::optional<int> (0));
+}
+
+TEST_F (MainWindow, ClosedAsTheDaemonsLinkComesUpItEndsCleanly)
+{
+    // A stand-in daemon that ends at once: the program listens, and the test connects as the
+    // daemon would.
+    const auto port = RawLinkPeer::findFreePort();
+    auto app = start (juce::File ("/bin/true"), port);
+    auto window = waitForWindow();
+    ASSERT_TRUE (window.has_value()) << log();
+
+    const auto daemon = RawLinkPeer::connectTo (port, 10000);
+    ASSERT_NE (daemon, nullptr);
+    ASSERT_TRUE (daemon->sendMessage ("daemon", 2));
+
+    // The program's first heartbeat comes as it takes the link, just before its window starts
+    // the second it waits for the link to settle. The close comes inside that second.
+    ASSERT_TRUE (daemon->waitForMessage (2, 10000).has_value());
+    EXPECT_EQ (close (*app, *window), std::optional<int> (0)) << log();
 }
