@@ -31,10 +31,11 @@ namespace
                                                                          "--port", juce::String (port),
                                                                          "--buffer", "qvMainWindow" + juce::String (port),
                                                                          "--sound-server", soundServer },
-                                                     environment, home.getFile().getChildFile ("app.log"));
+                                                     environment, logFile());
         }
 
-        juce::String log() const { return home.getFile().getChildFile ("app.log").loadFileAsString(); }
+        juce::File logFile() const { return home.getFile().getChildFile ("app.log"); }
+        juce::String log() const { return logFile().loadFileAsString(); }
 
         juce::File settingsFile() const
         {
@@ -137,7 +138,7 @@ TEST_F (MainWindow, StartsWithItsTitleBarAndRestoresItsPositionAtTheNextStart)
     auto app = start();
     ASSERT_TRUE (app->isStarted());
     auto window = waitForWindow();
-    ASSERT_TRUE (window.has_value()) << home.getFile().getChildFile ("app.log").loadFileAsString();
+    ASSERT_TRUE (window.has_value()) << log();
 
     // Centred on the screen. JUCE places the window first and then makes it resizable when the
     // editor is, which adds its resize border at the right and bottom: up to 6 pixels.
@@ -199,7 +200,7 @@ TEST_F (MainWindow, StartsWithItsTitleBarAndRestoresItsPositionAtTheNextStart)
     // Second start: at the saved place, input unmuted and without input channels.
     app = start();
     window = waitForWindow();
-    ASSERT_TRUE (window.has_value()) << home.getFile().getChildFile ("app.log").loadFileAsString();
+    ASSERT_TRUE (window.has_value()) << log();
     EXPECT_EQ (window->bounds.getPosition(), juce::Point<int> (123, 77));
     EXPECT_EQ (window->bounds.getWidth(), bounds.getWidth());
 
