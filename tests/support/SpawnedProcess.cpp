@@ -24,7 +24,8 @@ namespace
 
 SpawnedProcess::SpawnedProcess (const juce::StringArray& arguments,
                                 const juce::StringPairArray& environment,
-                                const juce::File& outputFile)
+                                const juce::File& outputFile,
+                                const juce::StringArray& removedVariables)
 {
     if (arguments.isEmpty())
         return;
@@ -39,8 +40,9 @@ SpawnedProcess::SpawnedProcess (const juce::StringArray& arguments,
     for (auto** e = environ; *e != nullptr; ++e)
     {
         const juce::String entry (*e);
+        const auto name = entry.upToFirstOccurrenceOf ("=", false, false);
 
-        if (! environment.containsKey (entry.upToFirstOccurrenceOf ("=", false, false)))
+        if (! environment.containsKey (name) && ! removedVariables.contains (name))
             environmentStrings.push_back (entry.toStdString());
     }
 

@@ -16,10 +16,11 @@ class SpawnedProcess
 {
 public:
     /** Starts arguments[0] with the other arguments. The environment is this process's, with
-        the given variables added or replaced. */
+        the given variables added or replaced and the removed ones left out. */
     explicit SpawnedProcess (const juce::StringArray& arguments,
                              const juce::StringPairArray& environment = {},
-                             const juce::File& outputFile = {});
+                             const juce::File& outputFile = {},
+                             const juce::StringArray& removedVariables = {});
     ~SpawnedProcess();
 
     /** False when the program could not be started. */

@@ -1,9 +1,12 @@
 #include <CustomStandaloneFilterApp.h>
 #include <RawLinkPeer.h>
+#include <SharedCaptureLayout.h>
 #include <SpawnedProcess.h>
 #include <XvfbDisplay.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
 
 namespace
 {
@@ -27,9 +30,11 @@ namespace
             environment.set ("PULSE_SERVER", soundServer);
 
             const auto daemonPath = daemon != juce::File() ? daemon : home.getFile().getChildFile ("no-daemon");
+            const auto buffer = "qvMainWindow" + juce::String (port);
+            buffers.add (buffer);
             return std::make_unique<SpawnedProcess> (juce::StringArray { path, "--daemon", daemonPath.getFullPathName(),
                                                                          "--port", juce::String (port),
-                                                                         "--buffer", "qvMainWindow" + juce::String (port),
+                                                                         "--buffer", buffer,
                                                                          "--sound-server", soundServer },
                                                      environment, logFile());
         }
@@ -87,7 +92,16 @@ namespace
             ASSERT_TRUE (juce::File (std::getenv ("QV_APP_PATH")).existsAsFile());
         }
 
-        void TearDown() override { home.getFile().deleteRecursively(); }
+        // The capture buffers outlive the program that made them, as they are meant to.
+        void TearDown() override
+        {
+            home.getFile().deleteRecursively();
+
+            for (const auto& buffer : buffers)
+                shm_unlink (SharedCaptureLayout::posixName (buffer).toRawUTF8());
+        }
+
+        juce::StringArray buffers;
     };
 
     juce::Image expectedTitle (int width)
